@@ -1,0 +1,1 @@
+// The desktop host comes here.

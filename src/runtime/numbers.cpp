@@ -1,0 +1,191 @@
+#include "runtime/numbers.hpp"
+
+#include <bit>
+#include <limits>
+
+#include "runtime/termination.hpp"
+
+namespace trazolin {
+namespace {
+
+__extension__ using UInt128 = unsigned __int128;
+
+constexpr int maxSignificandBits = 125;
+
+UInt128 magnitude(Int128 value) {
+    return value < 0 ? -static_cast<UInt128>(value) : static_cast<UInt128>(value);
+}
+
+int bitLength(UInt128 value) {
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    if (high != 0) return 128 - std::countl_zero(high);
+    return 64 - std::countl_zero(static_cast<std::uint64_t>(value));
+}
+
+int trailingZeros(UInt128 value) {
+    const auto low = static_cast<std::uint64_t>(value);
+    if (low != 0) return std::countr_zero(low);
+    return 64 + std::countr_zero(static_cast<std::uint64_t>(value >> 64));
+}
+
+// Shifts right by `shift` bits, keeping whether anything nonzero was lost in the lowest bit.
+Int128 shiftRightSticky(Int128 value, int shift) {
+    const UInt128 m = magnitude(value);
+    UInt128 kept;
+    if (shift >= 128) {
+        kept = m != 0 ? 1 : 0;
+    } else {
+        kept = m >> shift;
+        if ((kept << shift) != m) kept |= 1;
+    }
+    return value < 0 ? -static_cast<Int128>(kept) : static_cast<Int128>(kept);
+}
+
+// Rounds magnitude × 2^-shift to an integer, to nearest with ties to even (shift > 0).
+UInt128 roundRightEven(UInt128 m, int shift) {
+    if (shift >= 129) return 0;  // below one half
+    if (shift == 128) return m > (static_cast<UInt128>(1) << 127) ? 1 : 0;
+    const UInt128 kept = m >> shift;
+    const UInt128 rest = m - (kept << shift);
+    const UInt128 half = static_cast<UInt128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) return kept + 1;
+    return kept;
+}
+
+// The nearest integer, ties to even, clamped to [low, high].
+std::int64_t roundToInteger(Exact value, std::int64_t low, std::int64_t high) {
+    const Int128 s = value.significand();
+    if (s == 0) return 0;
+    const UInt128 m = magnitude(s);
+    const int e = value.exponent();
+    UInt128 whole;
+    if (e >= 0) {
+        if (bitLength(m) + e > 64) return s < 0 ? low : high;
+        whole = m << e;
+    } else {
+        whole = roundRightEven(m, -e);
+    }
+    if (s < 0) {
+        return whole > static_cast<UInt128>(-static_cast<Int128>(low))
+                   ? low
+                   : static_cast<std::int64_t>(-static_cast<Int128>(whole));
+    }
+    return whole > static_cast<UInt128>(high) ? high : static_cast<std::int64_t>(whole);
+}
+
+} // namespace
+
+Exact::Exact(Int128 significand, int exponent) : significand_(significand), exponent_(exponent) {
+    if (significand_ == 0) {
+        exponent_ = 0;
+        return;
+    }
+    const int zeros = trailingZeros(magnitude(significand_));
+    significand_ >>= zeros;  // exact: only zero bits leave
+    exponent_ += zeros;
+}
+
+Exact::Exact(float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const auto biased = static_cast<int>((bits >> 23) & 0xFF);
+    std::uint32_t fraction = bits & 0x7FFFFF;
+    int exponent = -149;  // subnormals and zero
+    if (biased != 0) {
+        fraction |= 0x800000;
+        exponent = biased - 150;
+    }
+    // Infinities and NaNs never arise in the animator; they read as their bit pattern's value.
+    const Int128 significand = (bits >> 31) != 0 ? -static_cast<Int128>(fraction) : fraction;
+    *this = Exact(significand, exponent);
+}
+
+Exact::Exact(std::int64_t value) : Exact(static_cast<Int128>(value), 0) {}
+
+Exact operator+(Exact a, Exact b) {
+    if (a.significand_ == 0) return b;
+    if (b.significand_ == 0) return a;
+    if (a.exponent_ < b.exponent_) std::swap(a, b);
+    // Now a has the larger exponent: bring it down to b's, as far as the width allows.
+    const int gap = a.exponent_ - b.exponent_;
+    const int room = maxSignificandBits - bitLength(magnitude(a.significand_));
+    if (gap <= room) {
+        return Exact((a.significand_ << gap) + b.significand_, b.exponent_);
+    }
+    const Int128 raised = a.significand_ << room;
+    const int exponent = a.exponent_ - room;
+    return Exact(raised + shiftRightSticky(b.significand_, exponent - b.exponent_), exponent);
+}
+
+Exact operator*(Exact a, Exact b) {
+    if (a.significand_ == 0 || b.significand_ == 0) return Exact();
+    const int half = maxSignificandBits / 2;
+    if (bitLength(magnitude(a.significand_)) + bitLength(magnitude(b.significand_)) > maxSignificandBits) {
+        for (Exact* operand : {&a, &b}) {
+            const int excess = bitLength(magnitude(operand->significand_)) - half;
+            if (excess > 0) {
+                operand->significand_ = shiftRightSticky(operand->significand_, excess);
+                operand->exponent_ += excess;
+            }
+        }
+    }
+    return Exact(a.significand_ * b.significand_, a.exponent_ + b.exponent_);
+}
+
+std::strong_ordering operator<=>(Exact a, Exact b) {
+    const Int128 difference = (a - b).significand_;
+    if (difference < 0) return std::strong_ordering::less;
+    if (difference > 0) return std::strong_ordering::greater;
+    return std::strong_ordering::equal;
+}
+
+float toSingle(Exact value) {
+    const Int128 s = value.significand();
+    if (s == 0) return 0.0f;
+    const std::uint32_t sign = s < 0 ? 0x80000000u : 0u;
+    UInt128 m = magnitude(s);
+    int e = value.exponent();
+    const int length = bitLength(m);
+    // The unit in the last place: 2^(top − 23) for normal results, 2^-149 below them.
+    const int top = e + length - 1;
+    const int lastPlace = top - 23 < -149 ? -149 : top - 23;
+    if (lastPlace > e) {
+        m = roundRightEven(m, lastPlace - e);
+    } else {
+        m <<= e - lastPlace;
+    }
+    e = lastPlace;
+    if (m == (static_cast<UInt128>(1) << 24)) {  // rounding carried into a new binade
+        m >>= 1;
+        ++e;
+    }
+    std::uint32_t bits;
+    if (m < 0x800000) {
+        bits = static_cast<std::uint32_t>(m);  // subnormal (or rounded to zero)
+    } else {
+        const int biased = e + 150;
+        if (biased >= 255) return std::bit_cast<float>(sign | 0x7F800000u);
+        bits = (static_cast<std::uint32_t>(biased) << 23) | (static_cast<std::uint32_t>(m) & 0x7FFFFF);
+    }
+    return std::bit_cast<float>(sign | bits);
+}
+
+std::int16_t roundToInt16(Exact value) {
+    return static_cast<std::int16_t>(roundToInteger(value, std::numeric_limits<std::int16_t>::min(),
+                                                    std::numeric_limits<std::int16_t>::max()));
+}
+
+std::int32_t roundToInt32(Exact value) {
+    return static_cast<std::int32_t>(roundToInteger(value, std::numeric_limits<std::int32_t>::min(),
+                                                    std::numeric_limits<std::int32_t>::max()));
+}
+
+float intQuotient(Exact x, std::int32_t n, std::source_location where) {
+    if (n == 0) raiseRuntimeError(11, where);
+    const std::int32_t a = roundToInt32(x);
+    const std::uint32_t unsignedA = a < 0 ? 0u - static_cast<std::uint32_t>(a) : static_cast<std::uint32_t>(a);
+    const std::uint32_t unsignedN = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+    const std::int64_t q = unsignedA / unsignedN;
+    return toSingle(exact((a < 0) != (n < 0) ? -q : q));
+}
+
+} // namespace trazolin

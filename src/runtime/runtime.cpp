@@ -1,0 +1,65 @@
+#include "runtime/runtime.hpp"
+
+#include "runtime/termination.hpp"
+
+namespace trazolin {
+
+Runtime::Runtime(Host& runHost, RunSettings runSettings)
+    : host(runHost),
+      settings(runSettings),
+      inputRedirected(!runHost.standardInputIsConsole()),
+      outputRedirected(!runHost.standardOutputIsConsole()) {}
+
+void Runtime::waitUntil(Nanoseconds deadline) {
+    // The player's ticks are run at their own times, so that each sound and each silence
+    // reaches the speaker when the player decides it.
+    while (tones.running() && tones.nextTickTime() <= deadline) {
+        const Nanoseconds tick = tones.nextTickTime();
+        if (tick > now_) {
+            host.waitUntil(tick);
+            now_ = tick;
+        }
+        tones.playerTick(host);
+    }
+    if (deadline > now_) {
+        host.waitUntil(deadline);
+        now_ = deadline;
+    }
+}
+
+void Runtime::finishStep() {
+    ++stepsRun_;
+    if (settings.pace != 0) {
+        // Absolute deadlines: the step ends 1/pace after it began, or when its last wait ended.
+        const Nanoseconds period = (nanosecondsPerSecond + settings.pace / 2) / settings.pace;
+        const Nanoseconds end = stepStart_ + period;
+        if (end > now_) waitUntil(end);
+    }
+    stepStart_ = now_;
+    if (settings.stepLimit != 0 && stepsRun_ >= settings.stepLimit) endProgram();
+}
+
+void setScreenMode(Runtime& runtime, std::int16_t mode, std::source_location where) {
+    if (mode != 12) raiseRuntimeError(5, where);
+    if (runtime.host.takeDisplay(runtime.surface)) raiseRuntimeError(5, where);
+    runtime.surface.resetForMode();
+}
+
+void clearScreen(Runtime& runtime) { runtime.surface.clear(); }
+
+KeyString pollKey(Runtime& runtime) {
+    const std::int64_t step = runtime.stepsRun() + 1;
+    KeyString key;
+    if (runtime.settings.keysFromStandardInput) {
+        const int byte = runtime.host.readStandardInput();
+        if (byte < 0) endProgram();
+        key = KeyString::character(static_cast<std::uint8_t>(byte));
+    } else {
+        runtime.host.collectKeys(runtime.keyboard, step);
+        key = takeKeyString(runtime.keyboard);
+    }
+    if (!key.empty()) runtime.host.keyReturned(step, key);
+    return key;
+}
+
+} // namespace trazolin

@@ -1,0 +1,74 @@
+#pragma once
+// The run-time services of one run, held in one object: a test builds a fresh run in a line.
+
+#include <cstdint>
+#include <source_location>
+
+#include "runtime/clock.hpp"
+#include "runtime/figures.hpp"
+#include "runtime/host.hpp"
+#include "runtime/keyboard.hpp"
+#include "runtime/random_source.hpp"
+#include "runtime/screen.hpp"
+#include "runtime/tones.hpp"
+
+namespace trazolin {
+
+struct RunSettings {
+    // Steps a second; 0 lets a step last only as long as its waits.
+    std::uint32_t pace = 500;
+    // After this many steps the run ends as endProgram ends it; 0 for no limit.
+    std::int64_t stepLimit = 0;
+    // Whether polls read redirected standard input (one byte a poll) instead of the keyboard.
+    bool keysFromStandardInput = false;
+};
+
+class Runtime {
+public:
+    Runtime(Host& host, RunSettings settings);
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    Host& host;
+    const RunSettings settings;
+    RandomSource random;
+    DisplaySurface surface;
+    Figures figures{surface};
+    KeyboardQueue keyboard;
+    ToneQueue tones;
+    // Found at start-up: standard input, standard output is not the console.
+    bool inputRedirected = false;
+    bool outputRedirected = false;
+
+    // The run's logical time: where the last wait ended, or start-up.
+    Nanoseconds now() const { return now_; }
+    // Waits until `deadline` on the host's clock, running the player's ticks on the way.
+    void waitUntil(Nanoseconds deadline);
+    // Steps whose work is done (the one in progress not counted).
+    std::int64_t stepsRun() const { return stepsRun_; }
+
+    // Ends the current step: it lasts at least 1/pace, and after the last step of a limited
+    // run the program ends here.
+    void finishStep();
+
+private:
+    Nanoseconds now_ = 0;
+    Nanoseconds stepStart_ = 0;
+    std::int64_t stepsRun_ = 0;
+};
+
+// The mode switch: only mode 12, the 640 × 480 16-colour raster, exists; it raises error 5
+// when the display cannot show it.
+void setScreenMode(Runtime& runtime, std::int16_t mode,
+                   std::source_location where = std::source_location::current());
+void clearScreen(Runtime& runtime);
+// Takes at most one keystroke and never waits (but for the next byte of redirected input).
+KeyString pollKey(Runtime& runtime);
+// Queues a tone of `frequency` Hz lasting `duration` clock ticks; may wait while earlier tones
+// sound. Raises error 5 for a refused request.
+void requestTone(Runtime& runtime, std::int16_t frequency, float duration,
+                 std::source_location where = std::source_location::current());
+// Silences the speaker at once and drops every waiting tone.
+void stopTones(Runtime& runtime);
+
+} // namespace trazolin

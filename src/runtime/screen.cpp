@@ -1,0 +1,16 @@
+#include "runtime/screen.hpp"
+
+namespace trazolin {
+
+void DisplaySurface::clear() {
+    pixels_.fill(background);
+    lastPoint = centre;
+    textCursor = {};
+}
+
+void DisplaySurface::resetForMode() {
+    clear();
+    viewport = {};
+}
+
+} // namespace trazolin
