@@ -1,5 +1,132 @@
 #include <gtest/gtest.h>
 
-#include "runtime/numbers.hpp"
+#include <bit>
+#include <cstdint>
 
-TEST(Numbers, Placeholder) { EXPECT_EQ(trazolin::roundToInt16(trazolin::exact(2.5f)), 2); }
+#include "runtime/numbers.hpp"
+#include "runtime/termination.hpp"
+
+namespace trazolin {
+namespace {
+
+float fraction24(std::uint32_t numerator) { return static_cast<float>(numerator) / 16777216.0f; }
+float singleFromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+TEST(StoredValues, ProductJustAboveAThresholdIsStoredOntoIt) {
+    const Exact roll = exact(fraction24(16609444)) * 100;  // 99.00000095…
+    EXPECT_GT(roll, 99);                                   // unstored, it lies above 99
+    EXPECT_EQ(toSingle(roll), 99.0f);                      // stored, it is 99 exactly
+    EXPECT_FALSE(toSingle(roll) > 99.0f);
+}
+
+TEST(StoredValues, SumIsRoundedOnceNotAfterEachOperation) {
+    const float a = singleFromBits(0x3F9027C4);  // 1.12621355
+    const float r = fraction24(8558696);
+    EXPECT_EQ(bitsOf(toSingle(exact(a) + exact(r) * (200 - exact(a)))), 0x42CD289Au);
+    // Rounding to single after every operation lands one unit lower.
+    const float perOperation = a + r * (200.0f - a);
+    EXPECT_EQ(bitsOf(perOperation), 0x42CD2899u);
+}
+
+TEST(StoredValues, ConversionRoundsTheExactValueNotTheStoredOne) {
+    const Exact pitch = 265 + (exact(fraction24(4529848)) * 50 + (-25));  // 253.499999046
+    EXPECT_EQ(roundToInt16(pitch), 253);
+    EXPECT_EQ(roundToInt16(exact(toSingle(pitch))), 254);  // rounding to single first is wrong
+}
+
+TEST(StoredValues, DoubleEvaluationMisroundsWhereTheExactOneDoesNot) {
+    // c + a·b lies just below the half-way point between two singles; a double rounds it onto
+    // that point, and the tie then goes to the even neighbour, one unit too high.
+    const float c = 1.0f + 0x1p-23f;
+    const float a = 1.0f - 0x1p-23f;
+    const float b = (1.0f + 0x1p-23f) * 0x1p-24f;
+    EXPECT_EQ(toSingle(exact(c) + exact(a) * exact(b)), c);
+    const double inDouble = static_cast<double>(c) + static_cast<double>(a) * static_cast<double>(b);
+    EXPECT_NE(static_cast<float>(inDouble), c);
+}
+
+TEST(StoredValues, WideSumsKeepEveryBit) {
+    // 2^40 + 2^-40 − 2^40 needs 81 bits in between.
+    const Exact big = exact(0x1p40f);
+    EXPECT_EQ(toSingle(big + exact(0x1p-40f) - big), 0x1p-40f);
+    // A sum far wider than the significand still rounds correctly.
+    EXPECT_EQ(toSingle(exact(1.0f) + exact(0x1p-120f)), 1.0f);
+    EXPECT_EQ(toSingle(exact(1.0f + 0x1p-23f) + exact(0x1p-24f) + exact(0x1p-126f)), 1.0f + 0x1p-22f);
+    EXPECT_LT(exact(1.0f) - exact(0x1p-126f), 1);
+}
+
+struct RoundingCase {
+    float value;
+    std::int32_t nearestEven;
+};
+
+class TiesToEven : public testing::TestWithParam<RoundingCase> {};
+
+TEST_P(TiesToEven, ToBothIntegerWidths) {
+    const auto [value, expected] = GetParam();
+    EXPECT_EQ(roundToInt16(exact(value)), expected);
+    EXPECT_EQ(roundToInt32(exact(value)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Halves, TiesToEven,
+                         testing::Values(RoundingCase{0.5f, 0}, RoundingCase{1.5f, 2}, RoundingCase{2.5f, 2},
+                                         RoundingCase{4.5f, 4}, RoundingCase{11.5f, 12},
+                                         RoundingCase{-0.5f, 0}, RoundingCase{-1.5f, -2},
+                                         RoundingCase{-2.5f, -2}, RoundingCase{0.49999997f, 0},
+                                         RoundingCase{2.5000002f, 3}, RoundingCase{-7.0f, -7}));
+
+TEST(Rounding, SingleRoundingTiesToEven) {
+    EXPECT_EQ(toSingle(exact(16777216) + 1), 16777216.0f);           // tie, even stays
+    EXPECT_EQ(toSingle(exact(16777218) + 1), 16777220.0f);           // tie, goes up to even
+    EXPECT_EQ(toSingle(exact(-16777218) - 1), -16777220.0f);
+    EXPECT_EQ(toSingle(exact(16777217) * 1), 16777216.0f);
+    EXPECT_EQ(bitsOf(toSingle(exact(0x1p-149f) * exact(0.5f))), 0u);  // half the smallest: even zero
+    EXPECT_EQ(toSingle(exact(0x1p-149f) * exact(0.75f)), 0x1p-149f);
+    EXPECT_EQ(toSingle(exact(0x1p127f) * 2), std::numeric_limits<float>::infinity());
+}
+
+TEST(Rounding, IntegersBeyondTheirRangeSaturate) {
+    EXPECT_EQ(roundToInt16(exact(40000)), 32767);
+    EXPECT_EQ(roundToInt16(exact(-40000)), -32768);
+    EXPECT_EQ(roundToInt16(exact(32767.4f)), 32767);
+    EXPECT_EQ(roundToInt32(exact(0x1p40f)), 2147483647);
+    EXPECT_EQ(roundToInt32(exact(-0x1p31f)), -2147483647 - 1);
+}
+
+TEST(IntQuotient, TruncatesTowardZero) {
+    EXPECT_EQ(intQuotient(exact(1), 2), 0.0f);
+    EXPECT_EQ(intQuotient(exact(10), 2), 5.0f);
+    EXPECT_EQ(intQuotient(exact(100), 2), 50.0f);
+    EXPECT_EQ(intQuotient(exact(-3), 2), -1.0f);
+    EXPECT_EQ(intQuotient(exact(3), -2), -1.0f);
+    EXPECT_EQ(intQuotient(exact(-2147483647 - 1), -1), 2147483648.0f);
+}
+
+TEST(IntQuotient, RoundsTheExactDividendFirst) {
+    EXPECT_EQ(intQuotient(exact(0.25f) * 2, 1), 0.0f);  // 0.5 goes to even 0
+    EXPECT_EQ(intQuotient(exact(fraction24(4194305)) * 2, 1), 1.0f);
+    EXPECT_EQ(intQuotient(exact(0.75f) * 2, 1), 2.0f);  // 1.5 goes to even 2
+    EXPECT_EQ(intQuotient(exact(0.5f), 1), 0.0f);
+    EXPECT_EQ(intQuotient(exact(fraction24(8388609)), 1), 1.0f);
+}
+
+TEST(IntQuotient, ZeroDivisorRaisesError11) {
+    try {
+        intQuotient(exact(7), 0);
+        FAIL() << "no error raised";
+    } catch (const RuntimeErrorRaised& error) {
+        EXPECT_EQ(error.code, 11);
+    }
+}
+
+TEST(Comparisons, AreExact) {
+    EXPECT_EQ(exact(0.1f) * 10, exact(0.1f) * 10);
+    EXPECT_NE(exact(0.1f) * 10, 1);
+    EXPECT_GT(exact(0.1f) * 10, 1);  // 0.1f lies just above a tenth
+    EXPECT_LT(exact(-1), exact(0x1p-149f));
+    EXPECT_EQ(exact(2.0f) - 2, 0);
+}
+
+} // namespace
+} // namespace trazolin

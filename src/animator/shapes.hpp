@@ -1,0 +1,13 @@
+#pragma once
+// The drawing phase of a step: move and outline the square or circle, or scatter a line or a
+// circle. Nothing is ever erased.
+
+#include "animator/pattern_state.hpp"
+
+namespace trazolin {
+
+void drawAndMove(PatternState& state, Runtime& runtime);
+void drawShape(PatternState& state, Runtime& runtime);
+void drawScatter(PatternState& state, Runtime& runtime);
+
+} // namespace trazolin
