@@ -79,7 +79,8 @@ private:
     std::size_t tail_ = 0;
 };
 
-// Takes entries from the front until one gives a key string; "" when the queue runs empty.
+// One poll: the oldest entry's key string, "" when the queue is empty. Ctrl+Break is skipped
+// over to the next entry; any other keystroke that gives no string is lost and the poll gives "".
 KeyString takeKeyString(KeyboardQueue& queue);
 
 } // namespace trazolin

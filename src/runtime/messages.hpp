@@ -23,9 +23,9 @@ inline constexpr std::uint16_t runtimeErrorHeading = 0x9AFF;
 std::optional<std::string_view> findMessage(std::uint16_t id);
 // The text a report shows for a code: 1..255 are run-time error numbers, larger codes are ids.
 std::string_view messageForCode(std::uint16_t code);
-// Code page 437 bytes as UTF-8 (the texts use ASCII and a few accented letters).
+// Code page 437 bytes as UTF-8, for writing the texts out.
 std::string cp437ToUtf8(std::string_view text);
-// The code page 437 byte for a Unicode character, if the code page has it.
+// The code page 437 byte for a Unicode character, if the code page has it; ASCII stays as it is.
 std::optional<std::uint8_t> unicodeToCp437(char32_t character);
 
 } // namespace trazolin
