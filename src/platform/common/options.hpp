@@ -22,6 +22,8 @@ struct Options {
     bool stats = false;
 };
 
+inline constexpr int exitUsageStatus = 2;
+
 // What parsing the command line came to: options to run with, or an exit with a message.
 struct ParsedCommandLine {
     std::optional<Options> options;

@@ -26,6 +26,8 @@ public:
     void keyReturned(std::int64_t step, KeyString key);
     void sound(Nanoseconds at, std::uint16_t divisor);
     void silence(Nanoseconds at);
+    // The run's clock has reached `now`: sound recorded so far can be streamed out.
+    void timePassed(Nanoseconds now);
     // The picture as it stands when the display is given back.
     void surfaceAtEnd(const DisplaySurface& surface);
     // Completes and renames every output into place.

@@ -1,0 +1,33 @@
+#pragma once
+// The process's standard streams as the run-time sees them.
+
+#include <string_view>
+
+namespace trazolin {
+
+// Redirected when it is a regular file, a pipe or a socket; a terminal, another character
+// device (such as /dev/null) or a closed descriptor counts as the console.
+bool standardInputIsConsole();
+// The console when it is a terminal.
+bool standardOutputIsConsole();
+bool standardErrorIsTerminal();
+
+// Reads standard input in blocks and hands it out a byte at a time.
+class StandardInputReader {
+public:
+    // The next byte, or -1 at the end (or on an error). Blocks until a byte comes.
+    int next();
+    // Whether a byte is ready without blocking (buffered or readable now).
+    bool ready();
+
+private:
+    unsigned char buffer_[4096];
+    int length_ = 0;
+    int position_ = 0;
+    bool ended_ = false;
+};
+
+// Writes every byte it can; a closed or broken standard output is silently given up on.
+void writeStandardOutputBytes(std::string_view bytes);
+
+} // namespace trazolin
