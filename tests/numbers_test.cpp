@@ -74,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(Halves, TiesToEven,
                                          RoundingCase{4.5f, 4}, RoundingCase{11.5f, 12},
                                          RoundingCase{-0.5f, 0}, RoundingCase{-1.5f, -2},
                                          RoundingCase{-2.5f, -2}, RoundingCase{0.49999997f, 0},
-                                         RoundingCase{2.5000002f, 3}, RoundingCase{-7.0f, -7}));
+                                         RoundingCase{2.5000002f, 3}, RoundingCase{-7.0f, -7}),
+                         [](const testing::TestParamInfo<RoundingCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 TEST(Rounding, SingleRoundingTiesToEven) {
     EXPECT_EQ(toSingle(exact(16777216) + 1), 16777216.0f);           // tie, even stays

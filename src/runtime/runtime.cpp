@@ -10,7 +10,14 @@ Runtime::Runtime(Host& runHost, RunSettings runSettings)
       inputRedirected(!runHost.standardInputIsConsole()),
       outputRedirected(!runHost.standardOutputIsConsole()) {}
 
+Nanoseconds Runtime::now() {
+    const Nanoseconds hostNow = host.now();
+    if (hostNow > now_) now_ = hostNow;
+    return now_;
+}
+
 void Runtime::waitUntil(Nanoseconds deadline) {
+    now();
     // The player's ticks are run at their own times, so that each sound and each silence
     // reaches the speaker when the player decides it.
     while (tones.running() && tones.nextTickTime() <= deadline) {
@@ -32,8 +39,7 @@ void Runtime::finishStep() {
     if (settings.pace != 0) {
         // Absolute deadlines: the step ends 1/pace after it began, or when its last wait ended.
         const Nanoseconds period = (nanosecondsPerSecond + settings.pace / 2) / settings.pace;
-        const Nanoseconds end = stepStart_ + period;
-        if (end > now_) waitUntil(end);
+        waitUntil(stepStart_ + period);
     }
     stepStart_ = now_;
     if (settings.stepLimit != 0 && stepsRun_ >= settings.stepLimit) endProgram();

@@ -40,8 +40,9 @@ public:
     bool inputRedirected = false;
     bool outputRedirected = false;
 
-    // The run's logical time: where the last wait ended, or start-up.
-    Nanoseconds now() const { return now_; }
+    // The run's time: where the last wait ended, caught up with the host's clock when that has
+    // run ahead (a real clock moves while a step works; the virtual one does not).
+    Nanoseconds now();
     // Waits until `deadline` on the host's clock, running the player's ticks on the way.
     void waitUntil(Nanoseconds deadline);
     // Steps whose work is done (the one in progress not counted).
