@@ -1,0 +1,137 @@
+// The real program run headless: its command line, its key sources and its exits.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "process_runner.hpp"
+
+namespace trazolin {
+namespace {
+
+using test::InputKind;
+using test::runTrazolin;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(CommandLine, UsageErrorsGiveOneLineAndStatus2) {
+    const std::vector<std::vector<std::string>> cases{
+        {"--bogus"},
+        {"--headless", "--steps", "0"},
+        {"--headless", "--steps", "-3"},
+        {"--headless", "--steps", "99999999999999999999999"},
+        {"--headless", "--pace", "1000001"},
+        {"--headless", "--pace", "fast"},
+        {"--headless", "--window"},
+        {"--headless", "--scale", "2"},
+        {"--headless", "--stats"},
+        {"--headless", "--png", "/nonexistent-directory/picture.png"},
+        {"--headless", "--keys", "/nonexistent-directory/keys.txt"},
+    };
+    for (const auto& arguments : cases) {
+        const auto result = runTrazolin(arguments);
+        EXPECT_EQ(result.exitStatus, 2) << arguments.back();
+        EXPECT_TRUE(result.standardOutput.empty()) << arguments.back();
+        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+            << result.standardError;
+        EXPECT_NE(result.standardError.find("--help"), std::string::npos) << result.standardError;
+    }
+}
+
+TEST(CommandLine, HelpListsTheKeysAndVersionExitsZero) {
+    const auto help = runTrazolin({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.standardOutput.find("--record-keys"), std::string::npos);
+    EXPECT_NE(help.standardOutput.find("bounce tones on and off"), std::string::npos);
+    const auto version = runTrazolin({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.standardOutput.rfind("trazolin ", 0), 0u);
+}
+
+TEST(CommandLine, AnOutputThatCannotBeCreatedLeavesNoFileBehind) {
+    // A path below a regular file cannot be created, not even by root.
+    const std::string directory = test::makeTemporaryDirectory();
+    writeFile(directory + "/plain", "");
+    for (const char* option : {"--png", "--wav", "--record-keys"}) {
+        const auto result = runTrazolin({"--headless", "--steps", "2", option, directory + "/plain/out"});
+        EXPECT_EQ(result.exitStatus, 2) << option;
+        EXPECT_NE(result.standardError.find(directory + "/plain/out"), std::string::npos) << result.standardError;
+    }
+    // One bad output among good ones: the good ones are not left half-made either.
+    const auto mixed = runTrazolin({"--headless", "--steps", "2", "--png", directory + "/good.png", "--wav",
+                                    directory + "/plain/out"});
+    EXPECT_EQ(mixed.exitStatus, 2);
+    EXPECT_EQ(test::filesIn(directory), std::vector<std::string>{"plain"});
+    std::filesystem::remove_all(directory);
+}
+
+TEST(HeadlessRun, EndsAfterItsStepsSilently) {
+    const auto result = runTrazolin({"--headless", "--steps", "50", "--pace", "0"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(result.standardOutput.empty());
+    EXPECT_TRUE(result.standardError.empty());  // no progress line off a terminal
+}
+
+TEST(HeadlessRun, RedirectedInputIsTheKeySourceAndItsEndEndsTheRun) {
+    const std::string directory = test::makeTemporaryDirectory();
+    const std::string record = directory + "/keys.txt";
+    // Two heading keys, then "c" twice, then the end of input inside the fifth poll.
+    const auto result = runTrazolin({"--headless", "--record-keys", record}, "64cc", InputKind::pipe);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(readFile(record), "1 6\n2 4\n3 c\n4 c\n# ended after step 4\n");
+    // A key the animator does not use ends the run after its step.
+    const auto ended = runTrazolin({"--headless", "--record-keys", record}, "6N66", InputKind::pipe);
+    EXPECT_EQ(ended.exitStatus, 0);
+    EXPECT_EQ(readFile(record), "1 6\n2 N\n# ended after step 2\n");
+    std::filesystem::remove_all(directory);
+}
+
+TEST(HeadlessRun, DevNullAndAClosedInputCountAsTheConsole) {
+    for (const InputKind kind : {InputKind::devNull, InputKind::closed}) {
+        const std::string directory = test::makeTemporaryDirectory();
+        const std::string record = directory + "/keys.txt";
+        const auto result = runTrazolin({"--headless", "--steps", "30", "--record-keys", record}, "", kind);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(readFile(record), "# ended after step 30\n");
+        std::filesystem::remove_all(directory);
+    }
+}
+
+TEST(HeadlessRun, KeyScriptErrorsNameTheFileAndLine) {
+    const std::string directory = test::makeTemporaryDirectory();
+    const std::string keys = directory + "/keys.txt";
+    writeFile(keys, "# a comment\n1 6\n\n3 \\x00\\x48\\x01\n");
+    const auto result = runTrazolin({"--headless", "--steps", "5", "--keys", keys});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.standardError.find(keys + ":4"), std::string::npos) << result.standardError;
+    std::filesystem::remove_all(directory);
+}
+
+TEST(HeadlessRun, RecordedKeysReplayTheSameRun) {
+    const std::string directory = test::makeTemporaryDirectory();
+    const std::string first = directory + "/first.txt";
+    const std::string second = directory + "/second.txt";
+    const auto recorded = runTrazolin({"--headless", "--record-keys", first, "--png", directory + "/a.png"},
+                                      "66c8nq", InputKind::pipe);
+    ASSERT_EQ(recorded.exitStatus, 0);
+    const auto replayed = runTrazolin(
+        {"--headless", "--steps", "1000", "--keys", first, "--record-keys", second, "--png", directory + "/b.png"});
+    ASSERT_EQ(replayed.exitStatus, 0);
+    EXPECT_EQ(readFile(first), readFile(second));
+    EXPECT_EQ(readFile(directory + "/a.png"), readFile(directory + "/b.png"));
+    std::filesystem::remove_all(directory);
+}
+
+} // namespace
+} // namespace trazolin
