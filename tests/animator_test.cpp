@@ -407,3 +407,43 @@ TEST(Drift, RecolouringNeverGivesColourZero) {
 
 } // namespace
 } // namespace trazolin
+
+namespace trazolin {
+namespace {
+
+TEST(FarPositions, AShapeDrivenPastTheSixteenBitRangeKeepsRunning) {
+    // "6" pressed again after every bounce drives the shape a pixel a step off the right edge;
+    // with tones on, every step asks for a tone.
+    for (const float kind : {0.0f, 1.0f}) {
+        AnimatorRun run;
+        run.key(1, "c");
+        run.start();
+        run.state.shapeKind = kind;
+        run.state.variant = 0;
+        run.state.turnRate = 1;
+        EXPECT_NO_THROW(for (int step = 1; step <= 40000; ++step) {
+            if (step > 1) run.key(step, "6");
+            run.steps(1);
+        });
+        EXPECT_GT(run.state.x, 32767.0f + 5000);
+        EXPECT_EQ(run.state.toneFlag, -1.0f);
+    }
+}
+
+TEST(FarPositions, BoxesAndCirclesAroundTheWrapOfPixelCoordinates) {
+    AnimatorRun run;
+    run.start();
+    for (const float x : {32757.0f, 32767.0f, 32768.0f, -32768.0f, 65856.0f, 1.0e7f}) {
+        for (const float kind : {0.0f, 1.0f}) {
+            run.state = patternOf(kind, 0, 100);
+            run.state.x = x;
+            run.state.heading = KeyString::character('5');
+            EXPECT_NO_THROW(drawAndMove(run.state, *run.runtime));
+        }
+    }
+    // 65856 wraps onto column 320: the figures read the low 16 bits of a coordinate.
+    EXPECT_GT(run.pixelsSet(), 0u);
+}
+
+} // namespace
+} // namespace trazolin
