@@ -1,1 +1,269 @@
-// The desktop host comes here.
+#include "platform/sdl/desktop_host.hpp"
+
+#include <SDL.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/sdl/sdl_keys.hpp"
+#include "platform/sdl/terminal_prompt.hpp"
+#include "runtime/termination.hpp"
+
+namespace trazolin {
+namespace {
+
+constexpr Nanoseconds millisecond = 1'000'000;
+// Events are looked at no more often than this when steps run back to back.
+constexpr Nanoseconds pumpInterval = 1 * millisecond;
+constexpr Nanoseconds feedInterval = 5 * millisecond;
+constexpr Nanoseconds outputFlushInterval = 100 * millisecond;
+// The longest sleep: a closed window is noticed within it even with nothing else to do.
+constexpr Nanoseconds longestSleep = 10 * millisecond;
+constexpr Nanoseconds promptPause = 200 * millisecond;
+constexpr Nanoseconds presentMargin = millisecond / 4;
+constexpr Nanoseconds unlimitedRoom = INT64_MAX;
+// What Ctrl+C types: character 3 on the key of the C.
+constexpr Keystroke interruptKey{3, 0x2E};
+
+} // namespace
+
+DesktopHost::DesktopHost(const Options& options, RunOutputs& outputs)
+    : outputs_(outputs),
+      choice_{options.window, options.scale},
+      showStats_(options.stats),
+      inputIsConsole_(trazolin::standardInputIsConsole()),
+      outputIsConsole_(trazolin::standardOutputIsConsole()),
+      start_(std::chrono::steady_clock::now()),
+      // With redirected standard input and no key script nothing reads the keyboard queue, so
+      // a typed Ctrl+C would never be seen: the interrupt then ends the run at once.
+      signals_(!options.keysFile && !inputIsConsole_) {
+    // The signals are this host's own; SDL must not turn them into quit events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, "trazolin");
+}
+
+DesktopHost::~DesktopHost() {
+    audio_.close();
+    presenter_.close();
+    SDL_Quit();
+}
+
+Nanoseconds DesktopHost::now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+}
+
+std::optional<std::string> DesktopHost::takeDisplay(const DisplaySurface& surface) {
+    if (auto refusal = presenter_.open(choice_)) {
+        std::fprintf(stderr, "trazolin: no display: %s\n", refusal->c_str());
+        return refusal;
+    }
+    surface_ = &surface;
+    SDL_StartTextInput();
+    const Nanoseconds time = now();
+    if (auto noSound = audio_.open(known_, time)) {
+        std::fprintf(stderr, "trazolin: no sound: %s\n", noSound->c_str());
+    }
+    displayTakenAt_ = time;
+    nextFrame_ = time;
+    return std::nullopt;
+}
+
+void DesktopHost::giveBackDisplay() {
+    if (surface_ != nullptr) outputs_.surfaceAtEnd(*surface_);
+    // The sound stops at once, queued samples and all.
+    audio_.close();
+    if (presenter_.isOpen()) displayGivenBackAt_ = now();
+    presenter_.close();
+    surface_ = nullptr;
+}
+
+void DesktopHost::waitUntil(Nanoseconds deadline) {
+    // No speaker event before the deadline can come while the run waits for it.
+    known_ = std::max(known_, deadline);
+    for (;;) {
+        endIfRequested();
+        const Nanoseconds time = now();
+        service(time, deadline - time);
+        if (time >= deadline) return;
+        sleepUntil(nextServiceTime(time, deadline));
+    }
+}
+
+void DesktopHost::collectKeys(KeyboardQueue& queue, std::int64_t step) {
+    // Between two steps there is no room to spare: a frame is shown here only when the waits
+    // left none for it (when the steps run back to back).
+    const Nanoseconds time = now();
+    if (time >= nextPump_ || time >= nextFrame_ || time >= nextFeed_) service(time, 0);
+    for (int n = signals_.takeInterrupts(); n > 0; --n) typed_.push(interruptKey);
+    endIfRequested();
+    while (const auto entry = typed_.pop()) queue.push(entry->keystroke);
+    outputs_.feedKeys(queue, step);
+}
+
+int DesktopHost::readStandardInput() {
+    for (;;) {
+        endIfRequested();
+        if (input_.ready()) return input_.next();
+        const Nanoseconds time = now();
+        service(time, unlimitedRoom);
+        // Wait for the byte, but no longer than until the window needs servicing again.
+        const Nanoseconds wake = nextServiceTime(time, time + longestSleep);
+        pollfd request{STDIN_FILENO, POLLIN, 0};
+        poll(&request, 1, static_cast<int>(std::max<Nanoseconds>(0, (wake - time) / millisecond)));
+    }
+}
+
+bool DesktopHost::canAnswerPrompt() { return presenter_.isOpen() || TerminalKeyReader::available(); }
+
+void DesktopHost::waitForPromptKey() {
+    // The prompt ends the run whatever happens, so nothing here throws: an ending signal or a
+    // closed window answer it like a key.
+    auto answered = [this] { return endRequested() || signals_.takeInterrupts() > 0; };
+    if (presenter_.isOpen()) {
+        pauseServiced(promptPause);
+        pumpEvents(KeyUse::answerPrompt);  // keys typed so far answer nothing
+        typed_.clear();
+        merger_.discard();
+        for (;;) {
+            const Nanoseconds time = now();
+            if (service(time, unlimitedRoom, KeyUse::answerPrompt) || answered()) return;
+            sleepUntil(nextServiceTime(time, time + longestSleep));
+        }
+    }
+    if (!TerminalKeyReader::available()) return;
+    TerminalKeyReader terminal;  // raw from here on, so that nothing typed is echoed
+    pauseServiced(promptPause);
+    terminal.discardTyped();
+    while (!answered()) {
+        if (terminal.waitForKey(static_cast<int>(longestSleep / millisecond))) return;
+    }
+}
+
+void DesktopHost::sound(Nanoseconds at, std::uint16_t divisor) {
+    outputs_.sound(at, divisor);
+    audio_.sound(at, divisor);
+}
+
+void DesktopHost::silence(Nanoseconds at) {
+    outputs_.silence(at);
+    audio_.silence(at);
+}
+
+void DesktopHost::runEnded(Nanoseconds at, std::int64_t stepsRun) {
+    outputs_.runEnded(at, stepsRun);
+    if (!showStats_) return;
+    const Nanoseconds end = displayGivenBackAt_ > 0 ? displayGivenBackAt_ : now();
+    const double seconds = static_cast<double>(end - displayTakenAt_) / nanosecondsPerSecond;
+    const double steps = seconds > 0 ? static_cast<double>(stepsRun) / seconds : 0.0;
+    const double frames = seconds > 0 ? static_cast<double>(frames_) / seconds : 0.0;
+    std::fprintf(stderr, "trazolin: %.1f steps/s, %.1f frames/s (%lld steps, %lld frames in %.2f s)\n",
+                 steps, frames, static_cast<long long>(stepsRun), static_cast<long long>(frames_), seconds);
+}
+
+bool DesktopHost::service(Nanoseconds time, Nanoseconds room, KeyUse use) {
+    bool answered = false;
+    if (time >= nextPump_ || use == KeyUse::answerPrompt) {
+        answered = pumpEvents(use);
+        nextPump_ = time + pumpInterval;
+    }
+    presentIfDue(time, room);
+    if (time >= nextFeed_) {
+        audio_.feed(known_, time);
+        nextFeed_ = time + feedInterval;
+    }
+    if (time >= nextOutputFlush_) {
+        outputs_.timePassed(known_);
+        nextOutputFlush_ = time + outputFlushInterval;
+    }
+    return answered;
+}
+
+bool DesktopHost::pumpEvents(KeyUse use) {
+    bool answered = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+            case SDL_QUIT:
+                windowClosed_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) windowClosed_ = true;
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) presenter_.resized();
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    nextFrame_ = 0;  // show the picture again at once
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (use == KeyUse::answerPrompt) {
+                    answered |= event.key.repeat == 0 && !isModifierKey(event.key.keysym.scancode);
+                } else {
+                    merger_.take(event, typed_);
+                }
+                break;
+            case SDL_KEYUP:
+            case SDL_TEXTINPUT:
+                if (use == KeyUse::queue) merger_.take(event, typed_);
+                break;
+            default:
+                break;
+        }
+    }
+    // Text comes in the same batch as its key press; a press still waiting has none.
+    merger_.flush(typed_);
+    return answered;
+}
+
+void DesktopHost::presentIfDue(Nanoseconds time, Nanoseconds room) {
+    if (!presenter_.isOpen() || surface_ == nullptr || time < nextFrame_) return;
+    const Nanoseconds period = presenter_.framePeriod();
+    // A frame waits for a wait long enough to hold it, so that showing it never makes a step
+    // late; but never for longer than a frame.
+    const bool overdue = time >= nextFrame_ + period;
+    if (!overdue && room < presentCost_ + presentMargin) return;
+    presenter_.present(*surface_);
+    ++frames_;
+    const Nanoseconds cost = now() - time;
+    presentCost_ = (7 * presentCost_ + cost) / 8;
+    nextFrame_ = nextFrame_ + period > time ? nextFrame_ + period : time + period;
+}
+
+Nanoseconds DesktopHost::nextServiceTime(Nanoseconds time, Nanoseconds deadline) const {
+    Nanoseconds wake = std::min(deadline, time + longestSleep);
+    if (presenter_.isOpen()) wake = std::min(wake, nextFrame_);
+    if (audio_.isOpen()) wake = std::min(wake, nextFeed_);
+    return wake;
+}
+
+void DesktopHost::sleepUntil(Nanoseconds wake) {
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(start_.time_since_epoch()).count() + wake;
+    // steady_clock is CLOCK_MONOTONIC: sleep to the absolute time, so a late wake-up never
+    // adds up. A signal cuts the sleep short; the caller looks at it and sleeps again.
+    const timespec until{static_cast<time_t>(since / nanosecondsPerSecond),
+                         static_cast<long>(since % nanosecondsPerSecond)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+}
+
+void DesktopHost::pauseServiced(Nanoseconds length) {
+    const Nanoseconds end = now() + length;
+    for (Nanoseconds time = now(); time < end && !endRequested(); time = now()) {
+        service(time, unlimitedRoom);
+        sleepUntil(nextServiceTime(time, end));
+    }
+}
+
+void DesktopHost::endIfRequested() {
+    if (endThrown_ || !endRequested()) return;
+    endThrown_ = true;
+    endProgram();
+}
+
+std::unique_ptr<Host> makeDesktopHost(const Options& options, RunOutputs& outputs) {
+    return std::make_unique<DesktopHost>(options, outputs);
+}
+
+} // namespace trazolin

@@ -1,0 +1,96 @@
+#pragma once
+// The desktop front end on SDL2: a real window or the whole screen, the keyboard, the sound
+// device and real time. Time 0 is the host's construction; every wait sleeps on the monotonic
+// clock until its absolute deadline while the window, the sound and the signals are serviced.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "platform/common/options.hpp"
+#include "platform/common/run_outputs.hpp"
+#include "platform/common/standard_streams.hpp"
+#include "platform/sdl/audio_output.hpp"
+#include "platform/sdl/key_merger.hpp"
+#include "platform/sdl/presenter.hpp"
+#include "platform/sdl/signals.hpp"
+#include "runtime/host.hpp"
+
+namespace trazolin {
+
+class DesktopHost final : public Host {
+public:
+    DesktopHost(const Options& options, RunOutputs& outputs);
+    ~DesktopHost() override;
+
+    std::optional<std::string> takeDisplay(const DisplaySurface& surface) override;
+    void giveBackDisplay() override;
+    Nanoseconds now() override;
+    void waitUntil(Nanoseconds deadline) override;
+    void collectKeys(KeyboardQueue& queue, std::int64_t step) override;
+    void keyReturned(std::int64_t step, KeyString key) override { outputs_.keyReturned(step, key); }
+    bool standardInputIsConsole() override { return inputIsConsole_; }
+    bool standardOutputIsConsole() override { return outputIsConsole_; }
+    int readStandardInput() override;
+    void writeStandardOutput(std::string_view text) override { writeStandardOutputBytes(text); }
+    bool canAnswerPrompt() override;
+    void waitForPromptKey() override;
+    void sound(Nanoseconds at, std::uint16_t divisor) override;
+    void silence(Nanoseconds at) override;
+    void restoreSystemState() override { signals_.restore(); }
+    void runEnded(Nanoseconds at, std::int64_t stepsRun) override;
+
+private:
+    // How servicing treats key presses: queued as keystrokes, or taken as the prompt's answer.
+    enum class KeyUse { queue, answerPrompt };
+
+    // Handles the window's events, presents a frame when one is due and fits in `room` (the
+    // time left before the run's next deadline) and feeds the sound. Gives whether a key
+    // answered the prompt (only for KeyUse::answerPrompt).
+    bool service(Nanoseconds now, Nanoseconds room, KeyUse use = KeyUse::queue);
+    bool pumpEvents(KeyUse use);
+    void presentIfDue(Nanoseconds now, Nanoseconds room);
+    // The next time servicing has something to do, and never later than `deadline`.
+    Nanoseconds nextServiceTime(Nanoseconds now, Nanoseconds deadline) const;
+    // Sleeps until `wake` or a signal, whichever comes first.
+    void sleepUntil(Nanoseconds wake);
+    // Waits `length` with everything serviced and keys kept from the queue; stops at an ending
+    // signal or a closed window.
+    void pauseServiced(Nanoseconds length);
+    bool endRequested() const { return windowClosed_ || signals_.endRequested(); }
+    // Ends the run (once) when a signal or the window asked for it.
+    void endIfRequested();
+
+    RunOutputs& outputs_;
+    const DisplayChoice choice_;
+    const bool showStats_;
+    const bool inputIsConsole_;
+    const bool outputIsConsole_;
+    const std::chrono::steady_clock::time_point start_;
+    SignalWatch signals_;
+    Presenter presenter_;
+    AudioOutput audio_;
+    KeyMerger merger_;
+    KeyboardQueue typed_;  // what the keyboard typed since the last poll
+    StandardInputReader input_;
+    const DisplaySurface* surface_ = nullptr;
+
+    // Every speaker event before this time has come: the last deadline waited for.
+    Nanoseconds known_ = 0;
+    Nanoseconds nextPump_ = 0;
+    Nanoseconds nextFrame_ = 0;
+    Nanoseconds presentCost_ = 0;  // what showing a frame takes, on a running average
+    Nanoseconds nextFeed_ = 0;
+    Nanoseconds nextOutputFlush_ = 0;
+    bool windowClosed_ = false;
+    bool endThrown_ = false;
+
+    // For --stats.
+    Nanoseconds displayTakenAt_ = 0;
+    Nanoseconds displayGivenBackAt_ = 0;
+    std::int64_t frames_ = 0;
+};
+
+std::unique_ptr<Host> makeDesktopHost(const Options& options, RunOutputs& outputs);
+
+} // namespace trazolin

@@ -1,0 +1,282 @@
+#include "platform/sdl/presenter.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <cstdio>
+#include <string_view>
+
+namespace trazolin {
+namespace {
+
+constexpr int rasterWidth = DisplaySurface::width;
+constexpr int rasterHeight = DisplaySurface::height;
+// Room left for a window's title bar and frame when its factor is chosen to fit the screen.
+constexpr int decorationAllowance = 64;
+constexpr int slowestRefresh = 30;
+constexpr int usualRefresh = 60;
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Whether SDL_VIDEODRIVER names `driver` (it may list several, separated by commas).
+bool videoDriverAskedFor(std::string_view driver) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr) return false;
+    std::string_view names = asked;
+    while (!names.empty()) {
+        const std::size_t comma = names.find(',');
+        if (sameName(names.substr(0, comma), driver)) return true;
+        if (comma == std::string_view::npos) break;
+        names.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// SDL falls back to drivers that show nothing when it finds no screen; say why there is none.
+std::string missingScreenReason() {
+    if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0') {
+        return std::string("cannot open the X display ") + display;
+    }
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr && *wayland != '\0') {
+        return std::string("cannot open the Wayland display ") + wayland;
+    }
+    return "DISPLAY is not set";
+}
+
+// OpenGL drawn by the processor costs far more than scaling into the frame buffer.
+bool drawsOpenGlInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    constexpr unsigned int glRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(getString(glRenderer));
+    if (name == nullptr) return false;
+    const std::string_view view = name;
+    for (const std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+        if (view.find(soft) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SDL_Rect letterbox(int width, int height) {
+    const int factor = std::min(width / rasterWidth, height / rasterHeight);
+    int shownWidth = rasterWidth * factor;
+    int shownHeight = rasterHeight * factor;
+    if (factor < 1) {
+        if (static_cast<long>(width) * rasterHeight <= static_cast<long>(height) * rasterWidth) {
+            shownWidth = width;
+            shownHeight = static_cast<int>(static_cast<long>(width) * rasterHeight / rasterWidth);
+        } else {
+            shownHeight = height;
+            shownWidth = static_cast<int>(static_cast<long>(height) * rasterWidth / rasterHeight);
+        }
+    }
+    return {(width - shownWidth) / 2, (height - shownHeight) / 2, shownWidth, shownHeight};
+}
+
+void scaleRaster(const DisplaySurface& surface, const std::array<std::uint32_t, 16>& colours, int factor,
+                 std::uint8_t* pixels, int pitch) {
+    const std::uint8_t* source = surface.pixels().data();
+    const auto rowBytes = static_cast<std::size_t>(rasterWidth * factor) * sizeof(std::uint32_t);
+    for (int y = 0; y < rasterHeight; ++y) {
+        std::uint8_t* first = pixels + static_cast<std::ptrdiff_t>(y) * factor * pitch;
+        auto* row = reinterpret_cast<std::uint32_t*>(first);
+        if (factor == 1) {
+            for (int x = 0; x < rasterWidth; ++x) row[x] = colours[source[x] & 0x0F];
+        } else if (factor == 2) {
+            for (int x = 0; x < rasterWidth; ++x) row[2 * x] = row[2 * x + 1] = colours[source[x] & 0x0F];
+        } else {
+            for (int x = 0; x < rasterWidth; ++x) {
+                const std::uint32_t colour = colours[source[x] & 0x0F];
+                std::fill_n(row + x * factor, factor, colour);
+            }
+        }
+        for (int copy = 1; copy < factor; ++copy) std::memcpy(first + copy * pitch, first, rowBytes);
+        source += rasterWidth;
+    }
+}
+
+std::optional<std::string> Presenter::open(DisplayChoice choice) {
+    if (isOpen()) return std::nullopt;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string(SDL_GetError());
+    videoStarted_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view driverName = driver != nullptr ? driver : "";
+    if ((driverName == "offscreen" || driverName == "dummy") && !videoDriverAskedFor(driverName)) {
+        close();
+        return missingScreenReason();
+    }
+    if (auto refusal = createWindow(choice)) {
+        close();
+        return refusal;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Presenter::createWindow(DisplayChoice choice) {
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return std::string(SDL_GetError());
+    const int refresh = desktop.refresh_rate > 0 ? desktop.refresh_rate : usualRefresh;
+    framePeriod_ = nanosecondsPerSecond / std::max(refresh, slowestRefresh);
+
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    int width = desktop.w;
+    int height = desktop.h;
+    if (choice.window) {
+        int factor = choice.scale;
+        if (factor <= 0) {
+            SDL_Rect usable{0, 0, desktop.w, desktop.h};
+            SDL_GetDisplayUsableBounds(0, &usable);
+            factor = std::max(1, std::min(usable.w / rasterWidth, (usable.h - decorationAllowance) / rasterHeight));
+        }
+        width = rasterWidth * factor;
+        height = rasterHeight * factor;
+        flags |= SDL_WINDOW_RESIZABLE;
+    } else {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_ = SDL_CreateWindow("trazolin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window_ == nullptr) return std::string(SDL_GetError());
+    if (!createRenderer() && !takeFrameBuffer()) return std::string(SDL_GetError());
+    if (!choice.window) SDL_ShowCursor(SDL_DISABLE);
+    SDL_ShowWindow(window_);
+    resized();
+    return std::nullopt;
+}
+
+bool Presenter::createRenderer() {
+    // Presents never wait for the refresh: the steps keep their own pace.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    const bool chosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;  // SDL reads the choice itself
+    renderer_ = SDL_CreateRenderer(window_, -1, chosen ? 0 : SDL_RENDERER_ACCELERATED);
+    if (renderer_ != nullptr && !chosen && drawsOpenGlInSoftware(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (renderer_ == nullptr) return false;
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 rasterWidth, rasterHeight);
+    if (texture_ == nullptr) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        return false;
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+        const Rgb colour = palette[i];
+        colours_[i] = 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) |
+                      std::uint32_t{colour.blue};
+    }
+    return true;
+}
+
+bool Presenter::takeFrameBuffer() {
+    // The window's own frame buffer in the X server's shared memory, not one more texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    frameBuffer_ = SDL_GetWindowSurface(window_);
+    if (frameBuffer_ == nullptr) return false;
+    if (frameBuffer_->format->BytesPerPixel != 4) {
+        SDL_SetError("a frame buffer of %d bytes a pixel", frameBuffer_->format->BytesPerPixel);
+        frameBuffer_ = nullptr;
+        return false;
+    }
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+        const Rgb colour = palette[i];
+        colours_[i] = SDL_MapRGB(frameBuffer_->format, colour.red, colour.green, colour.blue);
+    }
+    return true;
+}
+
+void Presenter::present(const DisplaySurface& surface) {
+    if (renderer_ != nullptr) presentTexture(surface);
+    if (frameBuffer_ != nullptr) presentFrameBuffer(surface);
+}
+
+void Presenter::presentTexture(const DisplaySurface& surface) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+        scaleRaster(surface, colours_, 1, static_cast<std::uint8_t*>(pixels), pitch);
+        SDL_UnlockTexture(texture_);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target_);
+    SDL_RenderPresent(renderer_);
+}
+
+void Presenter::presentFrameBuffer(const DisplaySurface& surface) {
+    if (SDL_MUSTLOCK(frameBuffer_) && SDL_LockSurface(frameBuffer_) != 0) return;
+    if (!bordersDrawn_) SDL_FillRect(frameBuffer_, nullptr, SDL_MapRGB(frameBuffer_->format, 0, 0, 0));
+    const int factor = target_.w / rasterWidth;
+    if (factor >= 1) {
+        auto* origin = static_cast<std::uint8_t*>(frameBuffer_->pixels) +
+                       static_cast<std::ptrdiff_t>(target_.y) * frameBuffer_->pitch +
+                       static_cast<std::ptrdiff_t>(target_.x) * 4;
+        scaleRaster(surface, colours_, factor, origin, frameBuffer_->pitch);
+    }
+    if (SDL_MUSTLOCK(frameBuffer_)) SDL_UnlockSurface(frameBuffer_);
+    if (factor < 1) {
+        // An output smaller than the raster: the one case that is not a whole factor.
+        SDL_Surface* raster = SDL_CreateRGBSurfaceWithFormat(0, rasterWidth, rasterHeight, 32,
+                                                             frameBuffer_->format->format);
+        if (raster == nullptr) return;
+        scaleRaster(surface, colours_, 1, static_cast<std::uint8_t*>(raster->pixels), raster->pitch);
+        SDL_Rect target = target_;
+        SDL_BlitScaled(raster, nullptr, frameBuffer_, &target);
+        SDL_FreeSurface(raster);
+    }
+    if (bordersDrawn_) {
+        SDL_UpdateWindowSurfaceRects(window_, &target_, 1);
+    } else {
+        SDL_UpdateWindowSurface(window_);
+        bordersDrawn_ = true;
+    }
+}
+
+void Presenter::resized() {
+    int width = 0;
+    int height = 0;
+    if (renderer_ != nullptr) {
+        if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+    } else if (frameBuffer_ != nullptr) {
+        // A new size gives a new frame buffer.
+        frameBuffer_ = SDL_GetWindowSurface(window_);
+        if (frameBuffer_ == nullptr) return;
+        width = frameBuffer_->w;
+        height = frameBuffer_->h;
+        bordersDrawn_ = false;
+    } else {
+        return;
+    }
+    target_ = letterbox(width, height);
+}
+
+void Presenter::close() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);  // its frame buffer goes with it
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    frameBuffer_ = nullptr;
+    window_ = nullptr;
+    if (videoStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoStarted_ = false;
+    }
+}
+
+} // namespace trazolin

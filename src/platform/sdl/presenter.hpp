@@ -1,0 +1,77 @@
+#pragma once
+// Shows the surface: the whole screen, or a window, the 640 × 480 raster scaled by a whole
+// factor with nearest-neighbour sampling and centred on black. Presenting never waits for the
+// screen's refresh, so it can never hold the steps back.
+//
+// With a graphics processor the raster goes up as a texture that it scales. Without one (or with
+// OpenGL drawn by the processor, as under Xvfb) this host scales the raster itself straight into
+// the window's frame buffer and sends only the rectangle that changed, which costs far less.
+
+#include <SDL_render.h>
+#include <SDL_video.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "runtime/clock.hpp"
+#include "runtime/screen.hpp"
+
+namespace trazolin {
+
+struct DisplayChoice {
+    bool window = false;  // false: the whole screen
+    int scale = 0;        // a window's factor; 0: the largest that fits the screen
+};
+
+// Where the raster goes in an output of width × height pixels: the largest whole factor that
+// fits, centred (scaled down to fit, keeping its shape, in an output smaller than the raster).
+SDL_Rect letterbox(int width, int height);
+
+// Writes the raster, each pixel as `factor` × `factor` pixels of colours[colour number], into
+// 32-bit pixels whose rows lie `pitch` bytes apart.
+void scaleRaster(const DisplaySurface& surface, const std::array<std::uint32_t, 16>& colours, int factor,
+                 std::uint8_t* pixels, int pitch);
+
+class Presenter {
+public:
+    Presenter() = default;
+    ~Presenter() { close(); }
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    // Takes the display; the reason when there is none that shows anything.
+    std::optional<std::string> open(DisplayChoice choice);
+    bool isOpen() const { return window_ != nullptr; }
+    // The time between two frames: the screen's refresh period, at most 1/30 s.
+    Nanoseconds framePeriod() const { return framePeriod_; }
+
+    // Shows the surface as it stands.
+    void present(const DisplaySurface& surface);
+    // The output's size changed, or its contents were lost.
+    void resized();
+    // Closes the window (a full screen returns as it was) and lets the video go.
+    void close();
+
+private:
+    std::optional<std::string> createWindow(DisplayChoice choice);
+    bool createRenderer();
+    bool takeFrameBuffer();
+    void presentTexture(const DisplaySurface& surface);
+    void presentFrameBuffer(const DisplaySurface& surface);
+
+    SDL_Window* window_ = nullptr;
+    bool videoStarted_ = false;
+    // One of the two ways to show: a renderer with its texture, or the window's frame buffer.
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* frameBuffer_ = nullptr;
+    bool bordersDrawn_ = false;
+    std::array<std::uint32_t, 16> colours_{};
+
+    SDL_Rect target_{0, 0, DisplaySurface::width, DisplaySurface::height};
+    Nanoseconds framePeriod_ = nanosecondsPerSecond / 60;
+};
+
+} // namespace trazolin

@@ -1,0 +1,60 @@
+#include "platform/sdl/signals.hpp"
+
+#include <atomic>
+
+namespace trazolin {
+namespace {
+
+// Lock-free atomics are safe to touch from a handler.
+std::atomic<bool> endSignalled{false};
+std::atomic<int> interruptsSignalled{0};
+std::atomic<bool> interruptEndsRun{false};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+extern "C" void noteEndSignal(int) { endSignalled.store(true); }
+
+extern "C" void noteInterrupt(int) {
+    if (interruptEndsRun.load()) {
+        endSignalled.store(true);
+    } else {
+        interruptsSignalled.fetch_add(1);
+    }
+}
+
+void install(int signal, void (*handler)(int), struct sigaction& old) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // Interrupted reads and writes resume; sleeps and polls still return early, so the main
+    // thread sees the signal at once.
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, &old);
+}
+
+} // namespace
+
+SignalWatch::SignalWatch(bool interruptEnds) {
+    endSignalled.store(false);
+    interruptsSignalled.store(0);
+    interruptEndsRun.store(interruptEnds);
+    install(SIGTERM, noteEndSignal, oldTerminate_);
+    install(SIGHUP, noteEndSignal, oldHangUp_);
+    install(SIGINT, noteInterrupt, oldInterrupt_);
+    install(SIGPIPE, SIG_IGN, oldPipe_);
+    installed_ = true;
+}
+
+void SignalWatch::restore() {
+    if (!installed_) return;
+    sigaction(SIGTERM, &oldTerminate_, nullptr);
+    sigaction(SIGHUP, &oldHangUp_, nullptr);
+    sigaction(SIGINT, &oldInterrupt_, nullptr);
+    sigaction(SIGPIPE, &oldPipe_, nullptr);
+    installed_ = false;
+}
+
+bool SignalWatch::endRequested() const { return endSignalled.load(); }
+
+int SignalWatch::takeInterrupts() { return interruptsSignalled.exchange(0); }
+
+} // namespace trazolin

@@ -1,0 +1,34 @@
+#pragma once
+// The process signals of a desktop run. SIGTERM and SIGHUP ask the run to end at once; SIGINT
+// (Ctrl+C in the terminal) types the key of code 3, or ends at once when nothing reads the
+// keyboard; SIGPIPE is ignored. The handlers only note what came: the main thread acts on it.
+
+#include <csignal>
+
+namespace trazolin {
+
+class SignalWatch {
+public:
+    // Installs the handlers; `interruptEnds` makes SIGINT end the run like SIGTERM.
+    explicit SignalWatch(bool interruptEnds);
+    ~SignalWatch() { restore(); }
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+    // Puts the handlers found at start-up back; harmless twice.
+    void restore();
+
+    // Whether an ending signal has come.
+    bool endRequested() const;
+    // Interrupts that came since the last call, each one a key of code 3 to type.
+    int takeInterrupts();
+
+private:
+    struct sigaction oldTerminate_ {};
+    struct sigaction oldHangUp_ {};
+    struct sigaction oldInterrupt_ {};
+    struct sigaction oldPipe_ {};
+    bool installed_ = false;
+};
+
+} // namespace trazolin
