@@ -1,7 +1,245 @@
 #include "runtime/figures.hpp"
 
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include "runtime/numbers.hpp"
+#include "runtime/termination.hpp"
+
 namespace trazolin {
-// Placeholder until the rasteriser lands.
-void Figures::drawLine(std::int16_t, std::uint16_t, std::int16_t) {}
-void Figures::drawCircle(float, std::int16_t, std::source_location) {}
+namespace {
+
+constexpr std::uint8_t highestColour = 15;
+constexpr std::ptrdiff_t rowStride = DisplaySurface::width;
+// From this many pixels per row on, a shallow segment is filled row run by row run.
+constexpr int shortestFilledRun = 8;
+
+enum Outcode : unsigned { leftOf = 1, rightOf = 2, above = 4, below = 8 };
+
+unsigned outcode(std::int64_t x, std::int64_t y, const Viewport& viewport) {
+    unsigned code = 0;
+    if (x < viewport.left) code |= leftOf;
+    if (x > viewport.right) code |= rightOf;
+    if (y < viewport.top) code |= above;
+    if (y > viewport.bottom) code |= below;
+    return code;
+}
+
+// The exact quotient to the nearest integer, halves away from zero.
+std::int64_t roundedQuotient(std::int64_t numerator, std::int64_t denominator) {
+    if (denominator < 0) {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    std::int64_t quotient = numerator / denominator;
+    const std::int64_t twiceRemainder = 2 * (numerator % denominator);
+    if (twiceRemainder >= denominator) {
+        ++quotient;
+    } else if (twiceRemainder <= -denominator) {
+        --quotient;
+    }
+    return quotient;
+}
+
+// A segment with few rows: row k starts at column step ceil((4k - 3)·dx / 4n), so each run is
+// one fill. The start is carried with its remainder, so no division is needed past row 1.
+void fillShallowRuns(std::uint8_t* start, std::ptrdiff_t rowStep, int dx, int n, std::uint8_t colour) {
+    const int fourN = 4 * n;
+    const int runQuotient = dx / n;
+    const int runRemainder = 4 * (dx % n);
+    int runStart = 0;
+    int nextStart = (dx + fourN - 1) / fourN;
+    int remainder = nextStart * fourN - dx;  // nextStart·4n − (4k − 3)·dx, in [0, 4n)
+    for (int k = 1; k <= n; ++k) {
+        std::memset(start + runStart, colour, static_cast<std::size_t>(nextStart - runStart));
+        start += rowStep;
+        runStart = nextStart;
+        const int carry = runRemainder > remainder ? 1 : 0;
+        nextStart += runQuotient + carry;
+        remainder += carry * fourN - runRemainder;
+    }
+    std::memset(start + runStart, colour, static_cast<std::size_t>(dx + 1 - runStart));
+}
+
+// Sets the pixels of a segment whose ends lie inside the viewport. The minor coordinate steps
+// once the exact line lies a quarter pixel or more beyond it: the error term starts at
+// 4·minor − major.
+void rasterise(DisplaySurface& surface, PixelPoint a, PixelPoint b, std::uint8_t colour) {
+    if (b.x < a.x) std::swap(a, b);
+    const int dx = b.x - a.x;
+    const int dy = b.y - a.y;
+    const int n = dy < 0 ? -dy : dy;
+    const std::ptrdiff_t rowStep = dy < 0 ? -rowStride : rowStride;
+    std::uint8_t* pixel = surface.row(a.y) + a.x;
+
+    if (n < dx) {
+        if (n == 0) {
+            std::memset(pixel, colour, static_cast<std::size_t>(dx + 1));
+        } else if (dx >= shortestFilledRun * n) {
+            fillShallowRuns(pixel, rowStep, dx, n, colour);
+        } else {
+            const int keep = 4 * n;
+            const int step = 4 * (n - dx);
+            int error = 4 * n - dx;
+            for (int j = 0; j <= dx; ++j) {
+                *pixel = colour;
+                const bool steps = error >= 0;
+                error += steps ? step : keep;
+                pixel += steps ? rowStep + 1 : 1;
+            }
+        }
+        return;
+    }
+    if (dx == 0) {
+        for (int i = 0; i <= n; ++i, pixel += rowStep) *pixel = colour;
+        return;
+    }
+    const int keep = 4 * dx;
+    const int step = 4 * (dx - n);
+    int error = 4 * dx - n;
+    for (int i = 0; i <= n; ++i) {
+        *pixel = colour;
+        const bool steps = error >= 0;
+        error += steps ? step : keep;
+        pixel += steps ? rowStep + 1 : rowStep;
+    }
+}
+
+// Midpoint circle: hands each of the eight points of every step to `plot`, as offsets from
+// the centre. The increments use x and y from before the step.
+template <typename Plot>
+void midpointCircle(int radius, Plot plot) {
+    for (int x = 0, y = radius, d = 1 - radius;; ++x) {
+        plot(y, -x);
+        plot(-x, -y);
+        plot(-y, x);
+        plot(x, y);
+        plot(x, -y);
+        plot(-y, -x);
+        plot(-x, y);
+        plot(y, x);
+        if (x >= y) return;
+        if (d >= 0) {
+            d += 2 * (x - y) + 5;
+            --y;
+        } else {
+            d += 2 * x + 3;
+        }
+    }
+}
+
+} // namespace
+
+std::int16_t pixelCoordinate(float value) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(roundToInt32(exact(value))));
+}
+
+std::uint8_t selectColour(std::int16_t colour) {
+    if (colour == -1) return defaultForeground;
+    const auto lowByte = static_cast<std::uint8_t>(colour & 0xFF);
+    return lowByte > highestColour ? highestColour : lowByte;
+}
+
+std::optional<Segment> clipSegment(PixelPoint first, PixelPoint second, const Viewport& viewport) {
+    // 64-bit, so that the products of differences of 16-bit coordinates cannot overflow.
+    std::int64_t x1 = first.x, y1 = first.y, x2 = second.x, y2 = second.y;
+    unsigned code1 = outcode(x1, y1, viewport);
+    unsigned code2 = outcode(x2, y2, viewport);
+    while (true) {
+        if ((code1 | code2) == 0) {
+            return Segment{{static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1)},
+                           {static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2)}};
+        }
+        if ((code1 & code2) != 0) return std::nullopt;
+        if (code1 == 0) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+            std::swap(code1, code2);
+        }
+        // The other end is not beyond the same edge, so the divisor is never zero.
+        if ((code1 & (leftOf | rightOf)) != 0) {
+            const std::int64_t edge = (code1 & leftOf) != 0 ? viewport.left : viewport.right;
+            y1 += roundedQuotient((y2 - y1) * (edge - x1), x2 - x1);
+            x1 = edge;
+        } else {
+            const std::int64_t edge = (code1 & above) != 0 ? viewport.top : viewport.bottom;
+            x1 += roundedQuotient((x2 - x1) * (edge - y1), y2 - y1);
+            y1 = edge;
+        }
+        code1 = outcode(x1, y1, viewport);
+    }
+}
+
+PixelPoint Figures::takePoint(std::optional<RealPoint>& slot) {
+    if (slot) {
+        surface_.lastPoint = {pixelCoordinate(slot->x), pixelCoordinate(slot->y)};
+        slot.reset();
+    }
+    return surface_.lastPoint;
+}
+
+void Figures::drawSegment(PixelPoint first, PixelPoint second, std::uint8_t colour) {
+    if (const auto visible = clipSegment(first, second, surface_.viewport)) {
+        rasterise(surface_, visible->first, visible->second, colour);
+    }
+}
+
+void Figures::drawLine(std::int16_t colour, std::uint16_t /*style*/, std::int16_t mode) {
+    const PixelPoint p = takePoint(firstPoint_);
+    const PixelPoint q = takePoint(secondPoint_);
+    const std::uint8_t selected = selectColour(colour);
+    if (mode != static_cast<std::int16_t>(LineMode::box)) {
+        drawSegment(p, q, selected);
+        return;
+    }
+    drawSegment({p.x, q.y}, {q.x, q.y}, selected);
+    drawSegment({p.x, p.y}, {q.x, p.y}, selected);
+    drawSegment({q.x, p.y}, {q.x, q.y}, selected);
+    drawSegment({p.x, p.y}, {p.x, q.y}, selected);
+}
+
+void Figures::drawCircle(float radius, std::int16_t colour, std::source_location where) {
+    const PixelPoint centre = takePoint(firstPoint_);
+    if (colour < -1) raiseRuntimeError(5, where);
+    if (std::signbit(radius)) raiseRuntimeError(5, where);  // -0.0 as well
+    const std::int32_t rounded = roundToInt32(exact(radius));
+    if (rounded > 32767) raiseRuntimeError(6, where);
+    const std::uint8_t selected = selectColour(colour);
+
+    // Points are tested only when the bounding square crosses the viewport's edge; a square
+    // wholly outside sets nothing.
+    const Viewport& viewport = surface_.viewport;
+    const int r = rounded;
+    if (centre.x - r >= viewport.left && centre.x + r <= viewport.right &&
+        centre.y - r >= viewport.top && centre.y + r <= viewport.bottom) {
+        drawCircleInside(centre, r, selected);
+    } else if (centre.x + r >= viewport.left && centre.x - r <= viewport.right &&
+               centre.y + r >= viewport.top && centre.y - r <= viewport.bottom) {
+        drawCircleClipped(centre, r, selected);
+    }
+}
+
+void Figures::drawCircleInside(PixelPoint centre, int radius, std::uint8_t colour) {
+    std::uint8_t* const middle = surface_.row(centre.y) + centre.x;
+    const auto plot = [middle, colour](int across, int down) {
+        middle[across + down * rowStride] = colour;
+    };
+    midpointCircle(radius, plot);
+}
+
+void Figures::drawCircleClipped(PixelPoint centre, int radius, std::uint8_t colour) {
+    const Viewport viewport = surface_.viewport;
+    DisplaySurface& surface = surface_;
+    const auto plot = [&, colour](int across, int down) {
+        const int x = centre.x + across;
+        const int y = centre.y + down;
+        if (x >= viewport.left && x <= viewport.right && y >= viewport.top && y <= viewport.bottom) {
+            surface.row(y)[x] = colour;
+        }
+    };
+    midpointCircle(radius, plot);
+}
+
 } // namespace trazolin
