@@ -1,0 +1,67 @@
+#pragma once
+// The speaker's sound as samples: 48 000 Hz mono signed 16-bit, a square wave of
+// 1 193 180 / divisor Hz built from band-limited steps, so that it carries no audible aliasing.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/clock.hpp"
+
+namespace trazolin {
+
+class SquareWave {
+public:
+    static constexpr int sampleRate = 48000;
+    explicit SquareWave(double peak = 8000.0);
+    void sound(Nanoseconds at, std::uint16_t divisor);  // events come in time order
+    void silence(Nanoseconds at);
+    // Every event before `until` is known: appends each sample whose value is now final.
+    void renderUntil(Nanoseconds until, std::vector<std::int16_t>& out);
+    // The run ended at `end`: appends the rest up to `end`; a tone sounding is cut there.
+    void finish(Nanoseconds end, std::vector<std::int16_t>& out);
+
+    // A step spreads over this many samples on either side of its time.
+    static constexpr int stepHalfWidth = 32;
+
+private:
+    struct Event {
+        double position;        // in samples
+        std::uint32_t periods;  // timer periods of one cycle; 0 for silence
+    };
+    // Samples a step can still reach ahead of the one being produced, as a power of two.
+    static constexpr std::size_t ringSize = 128;
+    static_assert(ringSize >= 2 * stepHalfWidth + 2);
+
+    void addEvent(Nanoseconds at, std::uint32_t periods);
+    void startEvent(const Event& event);
+    void addStep(double position, double height);
+    // Runs the wave up to `limit` (in samples), turning every flip and event there into steps.
+    void generateStepsThrough(double limit);
+    void produceSample(std::vector<std::int16_t>& out);
+
+    double peak_;
+    bool finished_ = false;
+
+    std::vector<Event> events_;  // not yet reached by the wave
+    std::size_t nextEvent_ = 0;
+    double lastEventPosition_ = 0.0;
+    double generatedThrough_ = -1.0;
+
+    // The wave: level -1, 0 or +1, and the tone sounding since toneStart_.
+    double level_ = 0.0;
+    bool sounding_ = false;
+    double toneStart_ = 0.0;
+    double halfPeriod_ = 0.0;  // in samples
+    std::int64_t flipsDone_ = 0;
+
+    // The output: steps whose spread has passed are in settledLevel_; the spreads still under
+    // way, and the level changes when they end, are kept per sample in two rings.
+    std::int64_t nextSample_ = 0;
+    double settledLevel_ = 0.0;
+    std::array<double, ringSize> spread_{};
+    std::array<double, ringSize> settle_{};
+};
+
+} // namespace trazolin
