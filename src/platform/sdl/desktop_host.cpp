@@ -35,6 +35,7 @@ DesktopHost::DesktopHost(const Options& options, RunOutputs& outputs)
     : outputs_(outputs),
       choice_{options.window, options.scale},
       showStats_(options.stats),
+      unpaced_(options.pace == 0),
       inputIsConsole_(trazolin::standardInputIsConsole()),
       outputIsConsole_(trazolin::standardOutputIsConsole()),
       start_(std::chrono::steady_clock::now()),
@@ -94,10 +95,10 @@ void DesktopHost::waitUntil(Nanoseconds deadline) {
 }
 
 void DesktopHost::collectKeys(KeyboardQueue& queue, std::int64_t step) {
-    // Between two steps there is no room to spare: a frame is shown here only when the waits
-    // left none for it (when the steps run back to back).
+    // Between two paced steps there is no room to spare: a frame is shown here only when the
+    // waits left none for it. Unpaced steps have no deadline to keep.
     const Nanoseconds time = now();
-    if (time >= nextPump_ || time >= nextFrame_ || time >= nextFeed_) service(time, 0);
+    if (time >= nextPump_ || time >= nextFrame_ || time >= nextFeed_) service(time, unpaced_ ? unlimitedRoom : 0);
     for (int n = signals_.takeInterrupts(); n > 0; --n) typed_.push(interruptKey);
     endIfRequested();
     while (const auto entry = typed_.pop()) queue.push(entry->keystroke);

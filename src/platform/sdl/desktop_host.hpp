@@ -64,6 +64,7 @@ private:
     RunOutputs& outputs_;
     const DisplayChoice choice_;
     const bool showStats_;
+    const bool unpaced_;
     const bool inputIsConsole_;
     const bool outputIsConsole_;
     const std::chrono::steady_clock::time_point start_;

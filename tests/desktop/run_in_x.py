@@ -1,0 +1,447 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the desktop binary in an X server of its own.
+
+Keys are typed with xdotool, screenshots taken with ImageMagick's import, the window closed with
+a WM_DELETE_WINDOW message from x_window_tool. Each scenario starts its own Xvfb, so scenarios
+may run side by side. Exit status 0 when every check of the scenario holds.
+
+    run_in_x.py SCENARIO --binary PATH --x-tool PATH
+"""
+
+import argparse
+import os
+import pty
+import re
+import select
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import wave
+
+PROMPT = "Appuyez sur une touche pour retourner au syst\u00e8me"
+WINDOW_TIMEOUT = 15
+EXIT_TIMEOUT = 15
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class XServer:
+    """An Xvfb with -noreset, so the lock states stay as the tests leave them."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+            check(ready, "Xvfb did not start")
+            chunk = os.read(read_end, 16)
+            check(chunk, "Xvfb ended before it gave its display")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class Scenario:
+    def __init__(self, args, server, directory):
+        self.binary = args.binary
+        self.x_tool = args.x_tool
+        self.directory = directory
+        self.env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("SDL_VIDEODRIVER", None)
+        self.runs = 0
+
+    def path(self, name):
+        return os.path.join(self.directory, name)
+
+    # The program
+
+    def start(self, *options, stdin=subprocess.DEVNULL, env=None, window=True):
+        self.runs += 1
+        self.stderr_path = self.path(f"stderr-{self.runs}.txt")
+        command = [self.binary] + (["--window", "--scale", "1"] if window else []) + list(options)
+        self.stderr_file = open(self.stderr_path, "wb")
+        return subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE, stderr=self.stderr_file,
+                                env=env or self.env)
+
+    def finish(self, process, timeout=EXIT_TIMEOUT):
+        try:
+            out, _ = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            raise Failure("the program did not end")
+        self.stderr_file.close()
+        with open(self.stderr_path, "rb") as f:
+            self.stderr = f.read().decode("utf-8", "replace")
+        return process.returncode, out
+
+    def window(self):
+        """The program's window, once it is shown and has the focus."""
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^trazolin$"],
+                               env=self.env, capture_output=True, text=True, timeout=WINDOW_TIMEOUT)
+        ids = found.stdout.split()
+        check(found.returncode == 0 and ids, "no window named trazolin appeared")
+        subprocess.run(["xdotool", "windowfocus", "--sync", ids[0]], env=self.env, check=True, timeout=10)
+        time.sleep(0.2)
+        return ids[0]
+
+    def window_gone(self):
+        found = subprocess.run(["xdotool", "search", "--name", "^trazolin$"], env=self.env,
+                               capture_output=True, text=True, timeout=10)
+        return not found.stdout.split()
+
+    # The keyboard
+
+    def xdotool(self, *words):
+        subprocess.run(["xdotool"] + list(words), env=self.env, check=True, timeout=20)
+
+    def num_lock(self):
+        out = subprocess.run([self.x_tool, "numlock"], env=self.env, capture_output=True, text=True, check=True)
+        return out.stdout.strip() == "1"
+
+    def set_num_lock(self, on):
+        # A real press of the key, so that the program sees the lock change as a keyboard does.
+        if self.num_lock() != on:
+            self.xdotool("key", "Num_Lock")
+        check(self.num_lock() == on, "Num Lock would not change")
+
+    def perform(self, actions):
+        for action in actions:
+            kind, *rest = action
+            if kind == "keys":
+                self.xdotool("key", "--delay", "40", *rest)
+            elif kind == "hold":
+                self.xdotool("keydown", rest[0])
+                time.sleep(rest[1])
+                self.xdotool("keyup", rest[0])
+            elif kind == "numlock":
+                self.set_num_lock(rest[0])
+            elif kind == "sleep":
+                time.sleep(rest[0])
+            time.sleep(0.05)
+
+
+def recorded_keys(path):
+    """(step, key bytes) of each line of a --record-keys file."""
+    keys = []
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            step, token = line.split(" ", 1)
+            if token.startswith("\\x"):
+                key = bytes(int(h, 16) for h in re.findall(r"\\x([0-9A-Fa-f]{2})", token))
+            else:
+                key = token.encode("ascii")
+            keys.append((int(step), key))
+    return keys
+
+
+def rgb_pixels(path):
+    """The picture as 8-bit RGB bytes, with its size."""
+    out = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
+    return tuple(int(n) for n in size.stdout.split()), out
+
+
+def ext(scan):
+    return bytes([0, scan])
+
+
+# Key presses in the window and the key strings polls returned for them. Each run ends at the
+# first key that the animator does not use; presses that type nothing leave no line.
+KEY_TABLE = [
+    ("letters, a digit and a capital", [("keys", "n", "8", "shift+n")], [b"n", b"8", b"N"]),
+    ("ctrl c", [("keys", "ctrl+c")], [b"\x03"]),
+    ("F1", [("keys", "F1")], [ext(0x3B)]),
+    ("alt q, by the key's place", [("keys", "alt+q")], [ext(0x10)]),
+    ("an arrow", [("keys", "Up")], [ext(0x48)]),
+    ("modifiers alone, ctrl up and the keypad's centre without num lock type nothing",
+     [("numlock", False), ("keys", "shift", "ctrl", "alt", "Super_L", "Caps_Lock", "Caps_Lock", "ctrl+Up", "84", "x")],
+     [b"x"]),
+    ("the keypad with and without num lock",
+     [("numlock", True), ("keys", "80", "84"), ("numlock", False), ("keys", "80")],
+     [b"8", b"5", ext(0x48)]),
+]
+
+
+def scenario_keys(s):
+    for name, actions, expected in KEY_TABLE:
+        record = s.path(f"keys-{s.runs + 1}.txt")
+        process = s.start("--record-keys", record)
+        s.window()
+        s.perform(actions)
+        status, _ = s.finish(process)
+        check(status == 0, f"{name}: exit status {status}")
+        got = [key for _, key in recorded_keys(record)]
+        check(got == expected, f"{name}: polls returned {got!r}, expected {expected!r}")
+
+    # A held key repeats: each repeat is one keystroke.
+    record = s.path("held.txt")
+    process = s.start("--record-keys", record)
+    s.window()
+    s.perform([("hold", "8", 1.0), ("keys", "q")])
+    status, _ = s.finish(process)
+    got = [key for _, key in recorded_keys(record)]
+    check(status == 0 and got[-1:] == [b"q"], f"a held key: polls returned {got!r}")
+    check(len(got) >= 6 and set(got[:-1]) == {b"8"}, f"a held key gave too few repeats: {got!r}")
+    steps = [step for step, _ in recorded_keys(record)]
+    check(steps == sorted(set(steps)), "a held key: two keys in one poll")
+
+
+def scenario_picture(s):
+    # With redirected standard input the poll waits for each byte: the picture then stands still
+    # while the window keeps being shown, and the screenshot must equal the surface.
+    picture = s.path("window.png")
+    process = s.start("--png", picture, stdin=subprocess.PIPE)
+    window = s.window()
+    process.stdin.write(b"6" * 200 + b"2" * 150 + b"4" * 100)
+    process.stdin.flush()
+    time.sleep(2.0)
+    shot = s.path("screenshot.png")
+    subprocess.run(["import", "-window", window, "png:" + shot], env=s.env, check=True, timeout=30)
+    process.stdin.close()
+    status, _ = s.finish(process)
+    check(status == 0, f"end of standard input: exit status {status}")
+    shot_size, shot_pixels = rgb_pixels(shot)
+    size, pixels = rgb_pixels(picture)
+    check(shot_size == size == (640, 480), f"sizes {shot_size} and {size}")
+    check(pixels.count(b"\x00\x00\x00") < len(pixels) // 3, "the picture is empty")
+    check(shot_pixels == pixels, "the window's screenshot differs from the surface at the end")
+
+    # The keys the window's run polled, replayed headless, draw the same picture.
+    record = s.path("replayed.txt")
+    picture = s.path("recorded.png")
+    process = s.start("--record-keys", record, "--png", picture)
+    s.window()
+    s.perform([("keys", "6"), ("sleep", 0.4), ("keys", "2"), ("sleep", 0.3), ("keys", "n"), ("sleep", 0.3),
+               ("keys", "4"), ("sleep", 0.3), ("keys", "z")])
+    status, _ = s.finish(process)
+    check(status == 0, f"recorded run: exit status {status}")
+    replay = s.path("replay.png")
+    headless = subprocess.run([s.binary, "--headless", "--keys", record, "--png", replay],
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    check(headless.returncode == 0, f"headless replay: exit status {headless.returncode}")
+    check(rgb_pixels(replay) == rgb_pixels(picture), "the headless replay draws another picture")
+
+
+def scenario_endings(s):
+    # Closing the window, as a window manager asks for it.
+    picture = s.path("closed.png")
+    process = s.start("--png", picture)
+    window = s.window()
+    time.sleep(0.3)
+    subprocess.run([s.x_tool, "close", window], env=s.env, check=True, timeout=10)
+    status, _ = s.finish(process)
+    check(status == 0, f"window close: exit status {status}")
+    check(s.window_gone(), "window close: the window is still there")
+    check(os.path.exists(picture), "window close: no picture of the surface")
+
+    for name in ("SIGTERM", "SIGHUP"):
+        process = s.start()
+        s.window()
+        process.send_signal(getattr(signal, name))
+        status, _ = s.finish(process, timeout=5)
+        check(status == 0, f"{name}: exit status {status}")
+        check(s.window_gone(), f"{name}: the window is still there")
+
+    # SIGINT types the key of code 3, which ends the program after the poll that takes it.
+    record = s.path("interrupted.txt")
+    process = s.start("--record-keys", record)
+    s.window()
+    process.send_signal(signal.SIGINT)
+    status, _ = s.finish(process, timeout=5)
+    check(status == 0, f"SIGINT: exit status {status}")
+    got = [key for _, key in recorded_keys(record)]
+    check(got == [b"\x03"], f"SIGINT: polls returned {got!r}")
+
+    # With standard input redirected nothing polls the keyboard: SIGINT ends at once, even while
+    # a poll waits for the next byte.
+    process = s.start(stdin=subprocess.PIPE)
+    s.window()
+    process.send_signal(signal.SIGINT)
+    status, _ = s.finish(process, timeout=5)
+    check(status == 0, f"SIGINT with redirected input: exit status {status}")
+    check(s.window_gone(), "SIGINT with redirected input: the window is still there")
+
+
+def without_display(s):
+    env = dict(s.env)
+    env.pop("DISPLAY", None)
+    return env
+
+
+def scenario_no_display(s):
+    process = s.start(env=without_display(s))
+    status, out = s.finish(process)
+    check(status == 1, f"no display: exit status {status}")
+    report = out.decode("utf-8", "replace")
+    check("Appel de fonction interdit dans module TRAZOLIN \u00e0 l'adresse " in report,
+          f"no display: the report is missing from standard output: {report!r}")
+    check(PROMPT not in report, "no display: a prompt with standard output redirected")
+    lines = [line for line in s.stderr.splitlines() if line.startswith("trazolin: no display: ")]
+    check(len(lines) == 1, f"no display: standard error holds {s.stderr!r}")
+
+    # A driver that shows nothing is fine when it was asked for.
+    env = without_display(s)
+    env["SDL_VIDEODRIVER"] = "dummy"
+    process = s.start("--steps", "50", env=env)
+    status, _ = s.finish(process)
+    check(status == 0, f"the dummy driver asked for: exit status {status}")
+
+
+def read_until(fd, text, timeout):
+    seen = b""
+    deadline = time.monotonic() + timeout
+    while text.encode() not in seen:
+        ready, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
+        check(ready, f"waited for {text!r}, saw {seen!r}")
+        try:
+            chunk = os.read(fd, 1024)
+        except OSError:
+            chunk = b""
+        check(chunk, f"the terminal closed before {text!r}; saw {seen!r}")
+        seen += chunk
+    return seen
+
+
+def scenario_prompt(s):
+    # Both standard streams on a terminal, no display: the prompt waits for a key, read raw.
+    env = without_display(s)
+    pid, terminal = pty.fork()
+    if pid == 0:
+        os.execve(s.binary, [s.binary, "--window"], env)
+    try:
+        read_until(terminal, PROMPT, 20)
+        os.write(terminal, b"a")  # typed during the pause: thrown away
+        time.sleep(0.8)
+        ended, _ = os.waitpid(pid, os.WNOHANG)
+        check(ended == 0, "the prompt took a key typed before it was ready")
+        attributes = termios.tcgetattr(terminal)
+        check(not attributes[3] & termios.ECHO, "the prompt's key would be echoed")
+        os.write(terminal, b"z")
+        tail = read_until(terminal, "\r\n", 5)
+        check(b"z" not in tail, "the key was echoed")
+        deadline = time.monotonic() + EXIT_TIMEOUT
+        while True:
+            ended, status = os.waitpid(pid, os.WNOHANG)
+            if ended:
+                break
+            check(time.monotonic() < deadline, "the prompt did not end the program")
+            time.sleep(0.05)
+        pid = 0
+        check(os.waitstatus_to_exitcode(status) == 1, f"after the prompt: exit status {status}")
+        attributes = termios.tcgetattr(terminal)
+        check(attributes[3] & termios.ECHO and attributes[3] & termios.ICANON, "the terminal's mode was not restored")
+    finally:
+        if pid:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        os.close(terminal)
+
+
+def wave_samples(path):
+    with wave.open(path) as w:
+        check(w.getframerate() == 48000 and w.getnchannels() == 1 and w.getsampwidth() == 2, "unexpected WAV format")
+        data = w.readframes(w.getnframes())
+    return struct.unpack(f"<{len(data) // 2}h", data)
+
+
+def first_tone_frequency(samples, rate=48000):
+    """The frequency of the first tone, from its zero crossings over 0.15 s."""
+    start = next((i for i, v in enumerate(samples) if abs(v) > 1000), None)
+    check(start is not None, "no tone sounded")
+    piece = samples[start + rate // 100:start + rate // 100 + rate * 15 // 100]
+    crossings = sum(1 for a, b in zip(piece, piece[1:]) if (a < 0) != (b < 0))
+    return crossings / 2 / (len(piece) / rate)
+
+
+def scenario_sound(s):
+    keys = s.path("tones-on.keys")
+    with open(keys, "w") as f:
+        f.write("1 c\n")
+
+    # The device's stream, captured by SDL's disk driver, plays the player's tones at their pitch.
+    captured = s.path("captured.raw")
+    rendered = s.path("rendered.wav")
+    env = dict(s.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=captured)
+    process = s.start("--keys", keys, "--steps", "2500", "--wav", rendered, env=env)
+    status, _ = s.finish(process, timeout=60)
+    check(status == 0, f"disk audio: exit status {status}")
+    check("no sound" not in s.stderr, "disk audio: no sound device")
+    expected = first_tone_frequency(wave_samples(rendered))
+    with open(captured, "rb") as f:
+        data = f.read()
+    heard = first_tone_frequency(struct.unpack(f"<{len(data) // 2}h", data))
+    check(abs(heard - expected) <= expected * 0.03, f"the device played {heard:.1f} Hz for {expected:.1f} Hz")
+
+    # No device: one line on standard error, the same run in silence, and --wav still rendered.
+    silent = s.path("silent.wav")
+    env = dict(s.env, SDL_AUDIODRIVER="no-such-driver")
+    started = time.monotonic()
+    process = s.start("--keys", keys, "--steps", "2500", "--wav", silent, env=env)
+    status, _ = s.finish(process, timeout=60)
+    took = time.monotonic() - started
+    check(status == 0, f"no sound device: exit status {status}")
+    lines = [line for line in s.stderr.splitlines() if line.startswith("trazolin: no sound: ")]
+    check(len(lines) == 1, f"no sound device: standard error holds {s.stderr!r}")
+    check(took >= 4.5, f"no sound device: 2500 steps took {took:.2f} s")
+    check(abs(first_tone_frequency(wave_samples(silent)) - expected) <= expected * 0.01,
+          "no sound device: the rendered tones differ")
+
+
+SCENARIOS = {
+    "keys": scenario_keys,
+    "picture": scenario_picture,
+    "endings": scenario_endings,
+    "no_display": scenario_no_display,
+    "prompt": scenario_prompt,
+    "sound": scenario_sound,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--x-tool", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the files of the run")
+    args = parser.parse_args()
+    directory = tempfile.mkdtemp(prefix=f"trazolin-{args.scenario}-")
+    try:
+        with XServer() as server:
+            SCENARIOS[args.scenario](Scenario(args, server, directory))
+    except Failure as failure:
+        print(f"FAILED {args.scenario}: {failure} (files in {directory})", file=sys.stderr)
+        return 1
+    print(f"passed {args.scenario}")
+    if not args.keep:
+        subprocess.run(["rm", "-rf", directory])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,66 @@
+// A small X client for the desktop tests: asks a window to close as a window manager would
+// (xdotool can only destroy it, and with no window manager the X error then kills the client),
+// and reads or sets the Num Lock state.
+//
+//   x_window_tool close WINDOW_ID     send WM_DELETE_WINDOW
+//   x_window_tool numlock             print 1 when Num Lock is on, else 0
+//   x_window_tool numlock on|off      set it
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int closeWindow(Display* display, const char* idText) {
+    const Window window = std::strtoul(idText, nullptr, 0);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    if (XSendEvent(display, window, False, NoEventMask, &event) == 0) return 1;
+    XSync(display, False);
+    return 0;
+}
+
+unsigned int numLockMask(Display* display) {
+    return XkbKeysymToModifiers(display, XStringToKeysym("Num_Lock"));
+}
+
+int numLock(Display* display, const char* wanted) {
+    const unsigned int mask = numLockMask(display);
+    if (mask == 0) return 1;
+    if (wanted == nullptr) {
+        XkbStateRec state{};
+        XkbGetState(display, XkbUseCoreKbd, &state);
+        std::printf("%d\n", (state.locked_mods & mask) != 0 ? 1 : 0);
+        return 0;
+    }
+    XkbLockModifiers(display, XkbUseCoreKbd, mask, std::strcmp(wanted, "on") == 0 ? mask : 0);
+    XSync(display, False);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "x_window_tool: cannot open the display\n");
+        return 2;
+    }
+    int status = 2;
+    if (argc == 3 && std::strcmp(argv[1], "close") == 0) status = closeWindow(display, argv[2]);
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "numlock") == 0) {
+        status = numLock(display, argc == 3 ? argv[2] : nullptr);
+    }
+    if (status == 2) std::fprintf(stderr, "usage: x_window_tool close WINDOW_ID | numlock [on|off]\n");
+    XCloseDisplay(display);
+    return status;
+}
