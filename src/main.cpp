@@ -22,6 +22,7 @@ using namespace trazolin;
 int main(int argc, char** argv) {
     // Writing to a closed standard output must never end the program or change its status.
     std::signal(SIGPIPE, SIG_IGN);
+    guardStandardStreams();
 
     const ParsedCommandLine parsed = parseCommandLine(argc, argv);
     if (!parsed.options) {

@@ -5,6 +5,10 @@
 
 namespace trazolin {
 
+// Puts /dev/null on any standard stream that is closed, so that no file the program opens can
+// take its place. A closed standard input then counts as the console, as it should.
+void guardStandardStreams();
+
 // Redirected when it is a regular file, a pipe or a socket; a terminal, another character
 // device (such as /dev/null) or a closed descriptor counts as the console.
 bool standardInputIsConsole();
