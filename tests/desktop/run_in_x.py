@@ -224,12 +224,14 @@ def scenario_picture(s):
     shot = s.path("screenshot.png")
     subprocess.run(["import", "-window", window, "png:" + shot], env=s.env, check=True, timeout=30)
     process.stdin.close()
+    process.stdin = None
     status, _ = s.finish(process)
     check(status == 0, f"end of standard input: exit status {status}")
     shot_size, shot_pixels = rgb_pixels(shot)
     size, pixels = rgb_pixels(picture)
     check(shot_size == size == (640, 480), f"sizes {shot_size} and {size}")
-    check(pixels.count(b"\x00\x00\x00") < len(pixels) // 3, "the picture is empty")
+    drawn = sum(1 for i in range(0, len(pixels), 3) if pixels[i:i + 3] != b"\x00\x00\x00")
+    check(drawn > 1000, f"the picture holds only {drawn} drawn pixels")
     check(shot_pixels == pixels, "the window's screenshot differs from the surface at the end")
 
     # The keys the window's run polled, replayed headless, draw the same picture.
