@@ -95,10 +95,7 @@ void DesktopHost::waitUntil(Nanoseconds deadline) {
 }
 
 void DesktopHost::collectKeys(KeyboardQueue& queue, std::int64_t step) {
-    // Between two paced steps there is no room to spare: a frame is shown here only when the
-    // waits left none for it. Unpaced steps have no deadline to keep.
-    const Nanoseconds time = now();
-    if (time >= nextPump_ || time >= nextFrame_ || time >= nextFeed_) service(time, unpaced_ ? unlimitedRoom : 0);
+    serviceBetweenSteps();
     for (int n = signals_.takeInterrupts(); n > 0; --n) typed_.push(interruptKey);
     endIfRequested();
     while (const auto entry = typed_.pop()) queue.push(entry->keystroke);
@@ -106,15 +103,16 @@ void DesktopHost::collectKeys(KeyboardQueue& queue, std::int64_t step) {
 }
 
 int DesktopHost::readStandardInput() {
+    serviceBetweenSteps();
     for (;;) {
         endIfRequested();
         if (input_.ready()) return input_.next();
+        // The run stands still until the byte comes: the window has all the room it needs.
         const Nanoseconds time = now();
         service(time, unlimitedRoom);
-        // Wait for the byte, but no longer than until the window needs servicing again.
         const Nanoseconds wake = nextServiceTime(time, time + longestSleep);
         pollfd request{STDIN_FILENO, POLLIN, 0};
-        poll(&request, 1, static_cast<int>(std::max<Nanoseconds>(0, (wake - time) / millisecond)));
+        poll(&request, 1, static_cast<int>((wake - time + millisecond - 1) / millisecond));
     }
 }
 
@@ -165,6 +163,13 @@ void DesktopHost::runEnded(Nanoseconds at, std::int64_t stepsRun) {
                  steps, frames, static_cast<long long>(stepsRun), static_cast<long long>(frames_), seconds);
 }
 
+void DesktopHost::serviceBetweenSteps() {
+    // Between two paced steps there is no room to spare: a frame is shown here only when the
+    // waits left none for it. Unpaced steps have no deadline to keep.
+    const Nanoseconds time = now();
+    if (time >= nextPump_ || time >= nextFrame_ || time >= nextFeed_) service(time, unpaced_ ? unlimitedRoom : 0);
+}
+
 bool DesktopHost::service(Nanoseconds time, Nanoseconds room, KeyUse use) {
     bool answered = false;
     if (time >= nextPump_ || use == KeyUse::answerPrompt) {
@@ -193,9 +198,9 @@ bool DesktopHost::pumpEvents(KeyUse use) {
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) windowClosed_ = true;
-                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) presenter_.resized();
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    presenter_.resized();
                     nextFrame_ = 0;  // show the picture again at once
                 }
                 break;

@@ -48,6 +48,8 @@ private:
     // time left before the run's next deadline) and feeds the sound. Gives whether a key
     // answered the prompt (only for KeyUse::answerPrompt).
     bool service(Nanoseconds now, Nanoseconds room, KeyUse use = KeyUse::queue);
+    // Services at the start of a step, when something is due.
+    void serviceBetweenSteps();
     bool pumpEvents(KeyUse use);
     void presentIfDue(Nanoseconds now, Nanoseconds room);
     // The next time servicing has something to do, and never later than `deadline`.
