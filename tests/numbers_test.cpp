@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <random>
 
 #include "runtime/numbers.hpp"
 #include "runtime/termination.hpp"
@@ -129,6 +131,41 @@ TEST(Comparisons, AreExact) {
     EXPECT_GT(exact(0.1f) * 10, 1);  // 0.1f lies just above a tenth
     EXPECT_LT(exact(-1), exact(0x1p-149f));
     EXPECT_EQ(exact(2.0f) - 2, 0);
+}
+
+} // namespace
+} // namespace trazolin
+
+namespace trazolin {
+namespace {
+
+// A random single over a wide range of magnitudes, often an integer, as the animator's are.
+float randomSingle(std::mt19937& random) {
+    std::uniform_int_distribution<std::uint32_t> bits(0, 0xFFFFFF);
+    std::uniform_int_distribution<int> exponent(-40, 30);
+    const int kind = static_cast<int>(bits(random) % 4);
+    if (kind == 0) return static_cast<float>(static_cast<int>(bits(random) % 2000) - 1000);
+    const float value = std::ldexp(static_cast<float>(bits(random) | 0x800000), exponent(random) - 23);
+    return (bits(random) & 1) != 0 ? -value : value;
+}
+
+TEST(ExactEvaluation, TheDoubleFormAndTheWideFormAlwaysAgree) {
+    std::mt19937 random(2024);
+    int wideResults = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const float a = randomSingle(random), b = randomSingle(random), c = randomSingle(random),
+                    d = randomSingle(random);
+        const Exact fast = exact(a) + exact(b) * (exact(c) - d);
+        const Exact wide = exact(a).widened() + exact(b).widened() * (exact(c).widened() - exact(d).widened());
+        ASSERT_TRUE(wide.isWide());
+        wideResults += fast.isWide();
+        ASSERT_EQ(bitsOf(toSingle(fast)), bitsOf(toSingle(wide))) << a << " " << b << " " << c << " " << d;
+        ASSERT_EQ(roundToInt32(fast), roundToInt32(wide));
+        ASSERT_EQ(roundToInt16(fast), roundToInt16(wide));
+        ASSERT_EQ(fast <=> exact(a), wide <=> exact(a).widened());
+        ASSERT_EQ(fast <=> wide, std::strong_ordering::equal);
+    }
+    EXPECT_GT(wideResults, 1000);  // both forms were exercised
 }
 
 } // namespace

@@ -54,6 +54,18 @@ UInt128 roundRightEven(UInt128 m, int shift) {
 
 // The nearest integer, ties to even, clamped to [low, high].
 std::int64_t roundToInteger(Exact value, std::int64_t low, std::int64_t high) {
+    if (!value.isWide()) {
+        const double v = value.narrowValue();
+        double whole = v;
+        // Below 2^52, adding 2^52 leaves a unit of 1 in the last place: the addition itself
+        // rounds to the nearest integer, ties to even.
+        constexpr double shift = 0x1p52;
+        if (v >= 0 && v < shift) whole = (v + shift) - shift;
+        if (v < 0 && v > -shift) whole = -((-v + shift) - shift);
+        if (!(whole > static_cast<double>(low))) return low;  // NaN saturates low too
+        if (!(whole < static_cast<double>(high))) return high;
+        return static_cast<std::int64_t>(whole);
+    }
     const Int128 s = value.significand();
     if (s == 0) return 0;
     const UInt128 m = magnitude(s);
@@ -75,7 +87,7 @@ std::int64_t roundToInteger(Exact value, std::int64_t low, std::int64_t high) {
 
 } // namespace
 
-Exact::Exact(Int128 significand, int exponent) : significand_(significand), exponent_(exponent) {
+Exact::Exact(Int128 significand, int exponent) : wide_(true), significand_(significand), exponent_(exponent) {
     if (significand_ == 0) {
         exponent_ = 0;
         return;
@@ -85,23 +97,31 @@ Exact::Exact(Int128 significand, int exponent) : significand_(significand), expo
     exponent_ += zeros;
 }
 
-Exact::Exact(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    const auto biased = static_cast<int>((bits >> 23) & 0xFF);
-    std::uint32_t fraction = bits & 0x7FFFFF;
-    int exponent = -149;  // subnormals and zero
-    if (biased != 0) {
-        fraction |= 0x800000;
-        exponent = biased - 150;
+Exact::Exact(std::int64_t value) {
+    if (value >= -(std::int64_t{1} << 53) && value <= (std::int64_t{1} << 53)) {
+        value_ = static_cast<double>(value);
+    } else {
+        *this = Exact(static_cast<Int128>(value), 0);
     }
-    // Infinities and NaNs never arise in the animator; they read as their bit pattern's value.
-    const Int128 significand = (bits >> 31) != 0 ? -static_cast<Int128>(fraction) : fraction;
-    *this = Exact(significand, exponent);
 }
 
-Exact::Exact(std::int64_t value) : Exact(static_cast<Int128>(value), 0) {}
+Exact Exact::widened() const {
+    if (wide_) return *this;
+    const auto bits = std::bit_cast<std::uint64_t>(value_);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::int64_t fraction = static_cast<std::int64_t>(bits & 0xFFFFFFFFFFFFFull);
+    int exponent = -1074;  // subnormals and zero
+    if (biased != 0) {
+        fraction |= std::int64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    // Infinities and NaNs never arise in the animator; they read as their bit pattern's value.
+    return Exact((bits >> 63) != 0 ? -static_cast<Int128>(fraction) : static_cast<Int128>(fraction), exponent);
+}
 
-Exact operator+(Exact a, Exact b) {
+Exact Exact::wideSum(Exact a, Exact b) {
+    a = a.widened();
+    b = b.widened();
     if (a.significand_ == 0) return b;
     if (b.significand_ == 0) return a;
     if (a.exponent_ < b.exponent_) std::swap(a, b);
@@ -116,7 +136,9 @@ Exact operator+(Exact a, Exact b) {
     return Exact(raised + shiftRightSticky(b.significand_, exponent - b.exponent_), exponent);
 }
 
-Exact operator*(Exact a, Exact b) {
+Exact Exact::wideProduct(Exact a, Exact b) {
+    a = a.widened();
+    b = b.widened();
     if (a.significand_ == 0 || b.significand_ == 0) return Exact();
     const int half = maxSignificandBits / 2;
     if (bitLength(magnitude(a.significand_)) + bitLength(magnitude(b.significand_)) > maxSignificandBits) {
@@ -131,14 +153,16 @@ Exact operator*(Exact a, Exact b) {
     return Exact(a.significand_ * b.significand_, a.exponent_ + b.exponent_);
 }
 
-std::strong_ordering operator<=>(Exact a, Exact b) {
-    const Int128 difference = (a - b).significand_;
+std::strong_ordering Exact::wideCompare(Exact a, Exact b) {
+    const Int128 difference = wideSum(a, -b).significand_;
     if (difference < 0) return std::strong_ordering::less;
     if (difference > 0) return std::strong_ordering::greater;
     return std::strong_ordering::equal;
 }
 
 float toSingle(Exact value) {
+    // A double holds the exact value: converting it rounds once, to nearest with ties to even.
+    if (!value.isWide()) return static_cast<float>(value.narrowValue());
     const Int128 s = value.significand();
     if (s == 0) return 0.0f;
     const std::uint32_t sign = s < 0 ? 0x80000000u : 0u;
