@@ -53,5 +53,7 @@ int main(int argc, char** argv) {
 
     auto runtime = std::make_unique<Runtime>(*host, settings);
     PatternState state;
-    return runProgram(*runtime, [&] { runAnimator(state, *runtime); });
+    const int status = runProgram(*runtime, [&] { runAnimator(state, *runtime); });
+    // An output that could not be completed is a failure too, never reported as success.
+    return status == exitNormal && outputs->failed() ? exitRuntimeError : status;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -130,6 +132,85 @@ TEST(HeadlessRun, RecordedKeysReplayTheSameRun) {
     ASSERT_EQ(replayed.exitStatus, 0);
     EXPECT_EQ(readFile(first), readFile(second));
     EXPECT_EQ(readFile(directory + "/a.png"), readFile(directory + "/b.png"));
+    std::filesystem::remove_all(directory);
+}
+
+} // namespace
+} // namespace trazolin
+
+namespace trazolin {
+namespace {
+
+struct WavFile {
+    std::uint16_t format = 0, channels = 0, bitsPerSample = 0;
+    std::uint32_t sampleRate = 0;
+    std::vector<std::int16_t> samples;
+};
+
+WavFile readWav(const std::string& path) {
+    const std::string bytes = readFile(path);
+    auto u16 = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                          static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+    };
+    auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16); };
+    WavFile wav;
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return wav;
+    wav.format = u16(20);
+    wav.channels = u16(22);
+    wav.sampleRate = u32(24);
+    wav.bitsPerSample = u16(34);
+    const std::uint32_t dataBytes = u32(40);
+    for (std::size_t at = 44; at + 1 < 44 + static_cast<std::size_t>(dataBytes); at += 2) {
+        wav.samples.push_back(static_cast<std::int16_t>(u16(at)));
+    }
+    return wav;
+}
+
+TEST(HeadlessRun, WavOfASilentRunIsSilenceForTheWholeRun) {
+    const std::string directory = test::makeTemporaryDirectory();
+    const auto result = runTrazolin({"--headless", "--steps", "1000", "--wav", directory + "/out.wav"});
+    ASSERT_EQ(result.exitStatus, 0);
+    const WavFile wav = readWav(directory + "/out.wav");
+    EXPECT_EQ(wav.format, 1);
+    EXPECT_EQ(wav.channels, 1);
+    EXPECT_EQ(wav.sampleRate, 48000u);
+    EXPECT_EQ(wav.bitsPerSample, 16);
+    EXPECT_EQ(wav.samples.size(), 96000u);  // 1000 steps at 500 a second: two seconds
+    EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.end(), [](std::int16_t s) { return s == 0; }));
+    std::filesystem::remove_all(directory);
+}
+
+TEST(HeadlessRun, WavHoldsTheBounceTonesOnTheirTicks) {
+    // Tones on from step 1; the first pattern's circle is sent right, to bounce at the edge.
+    const std::string directory = test::makeTemporaryDirectory();
+    writeFile(directory + "/keys.txt", "1 c\n2 6\n");
+    const auto result = runTrazolin({"--headless", "--steps", "3000", "--keys", directory + "/keys.txt",
+                                     "--wav", directory + "/out.wav"});
+    ASSERT_EQ(result.exitStatus, 0);
+    const WavFile wav = readWav(directory + "/out.wav");
+    // Find the sounding stretches: a tone lasts 165 ticks; tones that follow each other join.
+    const double tickSamples = 2048.0 / 1193180.0 * 48000.0;
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    std::size_t quietRun = 0;
+    for (std::size_t i = 0; i < wav.samples.size(); ++i) {
+        if (std::abs(wav.samples[i]) > 100) {
+            if (stretches.empty() || quietRun > 200) stretches.emplace_back(i, i);
+            stretches.back().second = i;
+            quietRun = 0;
+        } else {
+            ++quietRun;
+        }
+    }
+    // A tone still sounding when the run ends is cut there.
+    if (!stretches.empty() && stretches.back().second + 200 >= wav.samples.size()) stretches.pop_back();
+    ASSERT_GE(stretches.size(), 2u);
+    for (const auto& [first, last] : stretches) {
+        const double tones = static_cast<double>(last - first) / (165 * tickSamples);
+        EXPECT_NEAR(tones, std::round(tones), 0.02) << first << ".." << last;
+        EXPECT_GE(std::round(tones), 1);
+    }
+    EXPECT_GE(wav.samples.size(), 3000u * 96);
     std::filesystem::remove_all(directory);
 }
 

@@ -17,7 +17,6 @@ Nanoseconds Runtime::now() {
 }
 
 void Runtime::waitUntil(Nanoseconds deadline) {
-    now();
     // The player's ticks are run at their own times, so that each sound and each silence
     // reaches the speaker when the player decides it.
     while (tones.running() && tones.nextTickTime() <= deadline) {
@@ -38,7 +37,11 @@ void Runtime::finishStep() {
     ++stepsRun_;
     if (settings.pace != 0) {
         // Absolute deadlines: the step ends 1/pace after it began, or when its last wait ended.
+        // A step that ran late is made up by the ones after it, unless the run fell so far
+        // behind (a stalled machine) that catching up would be a burst the user could see.
         const Nanoseconds period = (nanosecondsPerSecond + settings.pace / 2) / settings.pace;
+        constexpr Nanoseconds longestCatchUp = nanosecondsPerSecond / 4;
+        if (host.now() - now_ > longestCatchUp) now();
         waitUntil(stepStart_ + period);
     }
     stepStart_ = now_;

@@ -40,8 +40,9 @@ public:
     bool inputRedirected = false;
     bool outputRedirected = false;
 
-    // The run's time: where the last wait ended, caught up with the host's clock when that has
-    // run ahead (a real clock moves while a step works; the virtual one does not).
+    // The run's time for the tone service: where the last wait ended, caught up with the host's
+    // clock when that has run ahead (a real clock moves while a step works; the virtual one
+    // does not), so that a tone starts when it is asked for.
     Nanoseconds now();
     // Waits until `deadline` on the host's clock, running the player's ticks on the way.
     void waitUntil(Nanoseconds deadline);

@@ -1,6 +1,8 @@
 #include "platform/common/run_outputs.hpp"
 
+#include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/common/key_script.hpp"
@@ -26,6 +28,16 @@ struct RunOutputs::Parts {
     }
 };
 
+template <typename Step>
+void RunOutputs::guarded(Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "trazolin: %s\n", error.what());
+        failed_ = true;
+    }
+}
+
 RunOutputs::RunOutputs(const Options& options) : parts_(std::make_unique<Parts>()) {
     if (options.keysFile) {
         validateKeyScript(*options.keysFile);
@@ -47,32 +59,34 @@ void RunOutputs::keyReturned(std::int64_t step, KeyString key) {
 }
 
 void RunOutputs::sound(Nanoseconds at, std::uint16_t divisor) {
-    if (!parts_->wav) return;
-    parts_->flushSound(at);
+    if (!parts_->wav || failed_) return;
+    guarded([&] { parts_->flushSound(at); });
     parts_->wave.sound(at, divisor);
 }
 
 void RunOutputs::silence(Nanoseconds at) {
-    if (!parts_->wav) return;
-    parts_->flushSound(at);
+    if (!parts_->wav || failed_) return;
+    guarded([&] { parts_->flushSound(at); });
     parts_->wave.silence(at);
 }
 
 void RunOutputs::timePassed(Nanoseconds now) {
-    if (parts_->wav) parts_->flushSound(now);
+    if (parts_->wav && !failed_) guarded([&] { parts_->flushSound(now); });
 }
 
 void RunOutputs::surfaceAtEnd(const DisplaySurface& surface) {
-    if (parts_->png) parts_->png->write(surface);
+    if (parts_->png) guarded([&] { parts_->png->write(surface); });
 }
 
 void RunOutputs::runEnded(Nanoseconds at, std::int64_t stepsRun) {
-    if (parts_->recorder) parts_->recorder->finish(stepsRun);
-    if (parts_->wav) {
-        parts_->wave.finish(at, parts_->samples);
-        parts_->wav->append(parts_->samples);
-        parts_->samples.clear();
-        parts_->wav->commit();
+    if (parts_->recorder) guarded([&] { parts_->recorder->finish(stepsRun); });
+    if (parts_->wav && !failed_) {
+        guarded([&] {
+            parts_->wave.finish(at, parts_->samples);
+            parts_->wav->append(parts_->samples);
+            parts_->samples.clear();
+            parts_->wav->commit();
+        });
     }
 }
 

@@ -32,10 +32,18 @@ public:
     void surfaceAtEnd(const DisplaySurface& surface);
     // Completes and renames every output into place.
     void runEnded(Nanoseconds at, std::int64_t stepsRun);
+    // Whether an output could not be completed (its message went to standard error).
+    bool failed() const { return failed_; }
 
 private:
+    // Runs a step of writing an output; a failure is reported and remembered, never thrown,
+    // since it comes while the run ends.
+    template <typename Step>
+    void guarded(Step&& step);
+
     struct Parts;
     std::unique_ptr<Parts> parts_;
+    bool failed_ = false;
 };
 
 } // namespace trazolin
