@@ -107,6 +107,29 @@ void rasterise(DisplaySurface& surface, PixelPoint a, PixelPoint b, std::uint8_t
     }
 }
 
+bool inside(PixelPoint point, const Viewport& viewport) {
+    return point.x >= viewport.left && point.x <= viewport.right && point.y >= viewport.top &&
+           point.y <= viewport.bottom;
+}
+
+// A box wholly inside the viewport: its rows as two fills and its columns as two runs, the same
+// pixels as its four segments without clipping any of them.
+void fillBoxInside(DisplaySurface& surface, PixelPoint p, PixelPoint q, std::uint8_t colour) {
+    const int left = p.x < q.x ? p.x : q.x;
+    const int right = p.x < q.x ? q.x : p.x;
+    const int top = p.y < q.y ? p.y : q.y;
+    const int bottom = p.y < q.y ? q.y : p.y;
+    const auto width = static_cast<std::size_t>(right - left + 1);
+    std::memset(surface.row(top) + left, colour, width);
+    std::memset(surface.row(bottom) + left, colour, width);
+    std::uint8_t* leftColumn = surface.row(top) + left;
+    const std::ptrdiff_t across = right - left;
+    for (int y = top; y <= bottom; ++y, leftColumn += rowStride) {
+        leftColumn[0] = colour;
+        leftColumn[across] = colour;
+    }
+}
+
 // Midpoint circle: hands each of the eight points of every step to `plot`, as offsets from
 // the centre. The increments use x and y from before the step.
 template <typename Plot>
@@ -190,8 +213,17 @@ void Figures::drawLine(std::int16_t colour, std::uint16_t /*style*/, std::int16_
     const PixelPoint p = takePoint(firstPoint_);
     const PixelPoint q = takePoint(secondPoint_);
     const std::uint8_t selected = selectColour(colour);
+    const bool bothInside = inside(p, surface_.viewport) && inside(q, surface_.viewport);
     if (mode != static_cast<std::int16_t>(LineMode::box)) {
-        drawSegment(p, q, selected);
+        if (bothInside) {
+            rasterise(surface_, p, q, selected);
+        } else {
+            drawSegment(p, q, selected);
+        }
+        return;
+    }
+    if (bothInside) {
+        fillBoxInside(surface_, p, q, selected);
         return;
     }
     drawSegment({p.x, q.y}, {q.x, q.y}, selected);

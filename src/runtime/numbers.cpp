@@ -52,39 +52,6 @@ UInt128 roundRightEven(UInt128 m, int shift) {
     return kept;
 }
 
-// The nearest integer, ties to even, clamped to [low, high].
-std::int64_t roundToInteger(Exact value, std::int64_t low, std::int64_t high) {
-    if (!value.isWide()) {
-        const double v = value.narrowValue();
-        double whole = v;
-        // Below 2^52, adding 2^52 leaves a unit of 1 in the last place: the addition itself
-        // rounds to the nearest integer, ties to even.
-        constexpr double shift = 0x1p52;
-        if (v >= 0 && v < shift) whole = (v + shift) - shift;
-        if (v < 0 && v > -shift) whole = -((-v + shift) - shift);
-        if (!(whole > static_cast<double>(low))) return low;  // NaN saturates low too
-        if (!(whole < static_cast<double>(high))) return high;
-        return static_cast<std::int64_t>(whole);
-    }
-    const Int128 s = value.significand();
-    if (s == 0) return 0;
-    const UInt128 m = magnitude(s);
-    const int e = value.exponent();
-    UInt128 whole;
-    if (e >= 0) {
-        if (bitLength(m) + e > 64) return s < 0 ? low : high;
-        whole = m << e;
-    } else {
-        whole = roundRightEven(m, -e);
-    }
-    if (s < 0) {
-        return whole > static_cast<UInt128>(-static_cast<Int128>(low))
-                   ? low
-                   : static_cast<std::int64_t>(-static_cast<Int128>(whole));
-    }
-    return whole > static_cast<UInt128>(high) ? high : static_cast<std::int64_t>(whole);
-}
-
 } // namespace
 
 Exact::Exact(Int128 significand, int exponent) : wide_(true), significand_(significand), exponent_(exponent) {
@@ -160,9 +127,29 @@ std::strong_ordering Exact::wideCompare(Exact a, Exact b) {
     return std::strong_ordering::equal;
 }
 
-float toSingle(Exact value) {
-    // A double holds the exact value: converting it rounds once, to nearest with ties to even.
-    if (!value.isWide()) return static_cast<float>(value.narrowValue());
+namespace detail {
+
+std::int64_t roundToIntegerWide(Exact value, std::int64_t low, std::int64_t high) {
+    const Int128 s = value.significand();
+    if (s == 0) return 0;
+    const UInt128 m = magnitude(s);
+    const int e = value.exponent();
+    UInt128 whole;
+    if (e >= 0) {
+        if (bitLength(m) + e > 64) return s < 0 ? low : high;
+        whole = m << e;
+    } else {
+        whole = roundRightEven(m, -e);
+    }
+    if (s < 0) {
+        return whole > static_cast<UInt128>(-static_cast<Int128>(low))
+                   ? low
+                   : static_cast<std::int64_t>(-static_cast<Int128>(whole));
+    }
+    return whole > static_cast<UInt128>(high) ? high : static_cast<std::int64_t>(whole);
+}
+
+float toSingleWide(Exact value) {
     const Int128 s = value.significand();
     if (s == 0) return 0.0f;
     const std::uint32_t sign = s < 0 ? 0x80000000u : 0u;
@@ -193,15 +180,7 @@ float toSingle(Exact value) {
     return std::bit_cast<float>(sign | bits);
 }
 
-std::int16_t roundToInt16(Exact value) {
-    return static_cast<std::int16_t>(roundToInteger(value, std::numeric_limits<std::int16_t>::min(),
-                                                    std::numeric_limits<std::int16_t>::max()));
-}
-
-std::int32_t roundToInt32(Exact value) {
-    return static_cast<std::int32_t>(roundToInteger(value, std::numeric_limits<std::int32_t>::min(),
-                                                    std::numeric_limits<std::int32_t>::max()));
-}
+} // namespace detail
 
 float intQuotient(Exact x, std::int32_t n, std::source_location where) {
     if (n == 0) raiseRuntimeError(11, where);

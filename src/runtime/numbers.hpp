@@ -8,6 +8,9 @@
 #include <concepts>
 #include <cstdint>
 #include <source_location>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace trazolin {
 
@@ -114,12 +117,56 @@ template <ExactOperand T> std::strong_ordering operator<=>(Exact a, T b) { retur
 template <ExactOperand T> bool operator==(Exact a, T b) { return a == exact(b); }
 
 // Rounds once to binary32, to nearest with ties to even (overflow gives an infinity).
-float toSingle(Exact value);
+inline float toSingle(Exact value);
 // To the nearest integer, ties to even; values beyond the range saturate at its ends.
-std::int16_t roundToInt16(Exact value);
-std::int32_t roundToInt32(Exact value);
+inline std::int16_t roundToInt16(Exact value);
+inline std::int32_t roundToInt32(Exact value);
 // roundToInt32(x) divided by n, truncated toward zero; a zero divisor raises error 11.
 float intQuotient(Exact x, std::int32_t n,
                   std::source_location where = std::source_location::current());
+
+namespace detail {
+
+float toSingleWide(Exact value);
+std::int64_t roundToIntegerWide(Exact value, std::int64_t low, std::int64_t high);
+
+// The nearest integer to a double below 2^62 in magnitude, ties to even.
+inline std::int64_t nearestEven(double value) {
+#if defined(__SSE2__)
+    // The conversion rounds as the floating-point unit does: to nearest, ties to even (the
+    // program never changes the rounding mode).
+    return _mm_cvtsd_si64(_mm_set_sd(value));
+#else
+    // Below 2^52, adding 2^52 leaves a unit of 1 in the last place: the addition itself rounds.
+    constexpr double shift = 0x1p52;
+    if (value >= shift || value <= -shift) return static_cast<std::int64_t>(value);
+    return static_cast<std::int64_t>(value >= 0 ? (value + shift) - shift : -((-value + shift) - shift));
+#endif
+}
+
+inline std::int64_t roundToInteger(Exact value, std::int64_t low, std::int64_t high) {
+    if (value.isWide()) return roundToIntegerWide(value, low, high);
+    const double v = value.narrowValue();
+    if (!(v > -0x1p62)) return low;  // NaN saturates low too
+    if (!(v < 0x1p62)) return high;
+    const std::int64_t whole = nearestEven(v);
+    return whole < low ? low : whole > high ? high : whole;
+}
+
+} // namespace detail
+
+inline float toSingle(Exact value) {
+    // A double holds the exact value: converting it rounds once, to nearest with ties to even.
+    if (!value.isWide()) return static_cast<float>(value.narrowValue());
+    return detail::toSingleWide(value);
+}
+
+inline std::int16_t roundToInt16(Exact value) {
+    return static_cast<std::int16_t>(detail::roundToInteger(value, -32768, 32767));
+}
+
+inline std::int32_t roundToInt32(Exact value) {
+    return static_cast<std::int32_t>(detail::roundToInteger(value, -2147483647 - 1, 2147483647));
+}
 
 } // namespace trazolin
