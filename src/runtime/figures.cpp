@@ -263,13 +263,16 @@ void Figures::drawCircleInside(PixelPoint centre, int radius, std::uint8_t colou
 
 void Figures::drawCircleClipped(PixelPoint centre, int radius, std::uint8_t colour) {
     const Viewport viewport = surface_.viewport;
-    DisplaySurface& surface = surface_;
-    const auto plot = [&, colour](int across, int down) {
-        const int x = centre.x + across;
-        const int y = centre.y + down;
-        if (x >= viewport.left && x <= viewport.right && y >= viewport.top && y <= viewport.bottom) {
-            surface.row(y)[x] = colour;
-        }
+    // Unsigned offsets from the viewport's corner: one comparison tests both sides of an axis.
+    const auto columns = static_cast<unsigned>(viewport.right - viewport.left);
+    const auto rows = static_cast<unsigned>(viewport.bottom - viewport.top);
+    const int x0 = centre.x - viewport.left;
+    const int y0 = centre.y - viewport.top;
+    std::uint8_t* const corner = surface_.row(viewport.top) + viewport.left;
+    const auto plot = [=](int across, int down) {
+        const auto x = static_cast<unsigned>(x0 + across);
+        const auto y = static_cast<unsigned>(y0 + down);
+        if (x <= columns && y <= rows) corner[static_cast<std::ptrdiff_t>(y) * rowStride + x] = colour;
     };
     midpointCircle(radius, plot);
 }
