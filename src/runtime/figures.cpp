@@ -63,6 +63,35 @@ void fillShallowRuns(std::uint8_t* start, std::ptrdiff_t rowStep, int dx, int n,
     std::memset(start + runStart, colour, static_cast<std::size_t>(dx + 1 - runStart));
 }
 
+// Sets the major + 1 pixels of a segment from `start`, moving `along` each pixel and `minorStep`
+// more whenever the error term says so; the error term starts at 4·minor − major. The segment
+// is walked as two halves at once: the second half's start comes from the closed form
+// floor((4·k·minor + 3·major) / (4·major)), whose error term is 4·minor·(k + 1) + 3·major −
+// 4·major·(offset + 1). Two independent chains run twice as fast as one.
+void stepTwoChains(std::uint8_t* start, int major, int minor, std::ptrdiff_t along,
+                   std::ptrdiff_t minorStep, std::uint8_t colour) {
+    const int keep = 4 * minor;
+    const int step = 4 * (minor - major);
+    const int half = (major + 1) / 2;
+    const int offset = (4 * half * minor + 3 * major) / (4 * major);
+    std::uint8_t* first = start;
+    std::uint8_t* second = start + half * along + offset * minorStep;
+    int firstError = 4 * minor - major;
+    int secondError = 4 * minor * (half + 1) + 3 * major - 4 * major * (offset + 1);
+    const std::ptrdiff_t both = along + minorStep;
+    for (int k = 0; k < half; ++k) {
+        *first = colour;
+        *second = colour;
+        const bool firstSteps = firstError >= 0;
+        const bool secondSteps = secondError >= 0;
+        firstError += firstSteps ? step : keep;
+        secondError += secondSteps ? step : keep;
+        first += firstSteps ? both : along;
+        second += secondSteps ? both : along;
+    }
+    if ((major + 1) % 2 != 0) *second = colour;  // an odd count leaves the last pixel
+}
+
 // Sets the pixels of a segment whose ends lie inside the viewport. The minor coordinate steps
 // once the exact line lies a quarter pixel or more beyond it: the error term starts at
 // 4·minor − major.
@@ -80,15 +109,7 @@ void rasterise(DisplaySurface& surface, PixelPoint a, PixelPoint b, std::uint8_t
         } else if (dx >= shortestFilledRun * n) {
             fillShallowRuns(pixel, rowStep, dx, n, colour);
         } else {
-            const int keep = 4 * n;
-            const int step = 4 * (n - dx);
-            int error = 4 * n - dx;
-            for (int j = 0; j <= dx; ++j) {
-                *pixel = colour;
-                const bool steps = error >= 0;
-                error += steps ? step : keep;
-                pixel += steps ? rowStep + 1 : 1;
-            }
+            stepTwoChains(pixel, dx, n, 1, rowStep, colour);
         }
         return;
     }
@@ -96,15 +117,7 @@ void rasterise(DisplaySurface& surface, PixelPoint a, PixelPoint b, std::uint8_t
         for (int i = 0; i <= n; ++i, pixel += rowStep) *pixel = colour;
         return;
     }
-    const int keep = 4 * dx;
-    const int step = 4 * (dx - n);
-    int error = 4 * dx - n;
-    for (int i = 0; i <= n; ++i) {
-        *pixel = colour;
-        const bool steps = error >= 0;
-        error += steps ? step : keep;
-        pixel += steps ? rowStep + 1 : rowStep;
-    }
+    stepTwoChains(pixel, n, dx, rowStep, 1, colour);
 }
 
 bool inside(PixelPoint point, const Viewport& viewport) {

@@ -64,14 +64,6 @@ Exact::Exact(Int128 significand, int exponent) : wide_(true), significand_(signi
     exponent_ += zeros;
 }
 
-Exact::Exact(std::int64_t value) {
-    if (value >= -(std::int64_t{1} << 53) && value <= (std::int64_t{1} << 53)) {
-        value_ = static_cast<double>(value);
-    } else {
-        *this = Exact(static_cast<Int128>(value), 0);
-    }
-}
-
 Exact Exact::widened() const {
     if (wide_) return *this;
     const auto bits = std::bit_cast<std::uint64_t>(value_);

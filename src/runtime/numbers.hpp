@@ -25,7 +25,13 @@ class Exact {
 public:
     constexpr Exact() = default;
     explicit Exact(float value) : value_(value) {}  // every single is a double exactly
-    explicit Exact(std::int64_t value);
+    explicit Exact(std::int64_t value) {
+        if (value >= -(std::int64_t{1} << 53) && value <= (std::int64_t{1} << 53)) {
+            value_ = static_cast<double>(value);
+        } else {
+            *this = Exact(static_cast<Int128>(value), 0);
+        }
+    }
 
     friend Exact operator+(Exact a, Exact b) {
         if (!a.wide_ && !b.wide_) {
