@@ -1,0 +1,16 @@
+# What `make install` puts in place: the program, its manual page, its desktop entry and icon.
+# Everything is one component, so a test can install it alone into a prefix of its own and
+# keep its manifest (install_manifest_trazolin.txt) apart from that of `make install`.
+include(GNUInstallDirs)
+
+install(TARGETS trazolin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT trazolin)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/trazolin.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT trazolin)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/trazolin.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT trazolin)
+# The icon is a picture the program drew, made from the top of the source tree with
+#   trazolin --headless --steps 4000 --keys docs/circles.keys --png /tmp/trazolin-circles.png
+#   convert /tmp/trazolin-circles.png -gravity center -crop 480x480+0+0 +repage \
+#     -resize 256x256 -strip PNG8:docs/trazolin.png
+install(FILES ${PROJECT_SOURCE_DIR}/docs/trazolin.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT trazolin)

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, uses what was installed (the program headless,
+# its manual page, its desktop entry, its icon), uninstalls it and checks that no file is left;
+# then the same through a DESTDIR stage.
+# Usage: install_and_uninstall.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1 source=$2
+work=$(mktemp -d)
+manifest=$build/install_manifest_trazolin.txt
+trap 'rm -rf "$work" "$manifest"' EXIT
+prefix=$work/prefix
+fail() { echo "install test: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" --component trazolin >"$work/install.log" ||
+  { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+
+expected=(bin/trazolin share/man/man1/trazolin.1 share/applications/trazolin.desktop
+          share/icons/hicolor/256x256/apps/trazolin.png)
+for file in "${expected[@]}"; do
+  [[ -f $prefix/$file ]] || fail "$file was not installed"
+  grep -qxF "$prefix/$file" "$manifest" || fail "$file is missing from the manifest"
+done
+[[ $(grep -c "" "$manifest") -eq ${#expected[@]} ]] || fail "the manifest lists other files: $(cat "$manifest")"
+[[ -x $prefix/bin/trazolin ]] || fail "bin/trazolin is not executable"
+
+# The installed program runs on its own and draws.
+"$prefix/bin/trazolin" --version | grep -q '^trazolin ' || fail "--version"
+"$prefix/bin/trazolin" --headless --steps 200 --png "$work/run.png" </dev/null || fail "a headless run failed"
+[[ $(head -c 8 "$work/run.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "no PNG written"
+
+# The manual page renders without a warning.
+if command -v groff >/dev/null; then
+  groff -man -Tutf8 -P-cbou -ww "$prefix/share/man/man1/trazolin.1" >"$work/page.txt" 2>"$work/groff.log"
+  [[ ! -s $work/groff.log ]] || { cat "$work/groff.log" >&2; fail "the manual page has warnings"; }
+  for section in NAME SYNOPSIS DESCRIPTION KEYS OPTIONS 'EXIT STATUS' ENVIRONMENT EXAMPLES; do
+    grep -q "^$section" "$work/page.txt" || fail "the manual page has no $section section"
+  done
+else
+  echo "install test: groff not found, manual page not rendered"
+fi
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/share/applications/trazolin.desktop" || fail "the desktop entry is invalid"
+else
+  echo "install test: desktop-file-validate not found, desktop entry not validated"
+fi
+[[ $(head -c 8 "$prefix/share/icons/hicolor/256x256/apps/trazolin.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
+  fail "the icon is not a PNG"
+
+cmake -DMANIFEST="$manifest" -P "$source/cmake/uninstall.cmake" >"$work/uninstall.log" ||
+  { cat "$work/uninstall.log" >&2; fail "uninstall failed"; }
+left=$(find "$prefix" ! -type d)
+[[ -z $left ]] || fail "uninstall left $left"
+# A staged install is listed without its stage and taken away with the same DESTDIR.
+stage=$work/stage
+DESTDIR=$stage cmake --install "$build" --prefix "$prefix" --component trazolin >"$work/install.log" ||
+  { cat "$work/install.log" >&2; fail "the staged install failed"; }
+[[ -x $stage$prefix/bin/trazolin && ! -e $prefix/bin/trazolin ]] || fail "DESTDIR was not put in front of the prefix"
+DESTDIR=$stage cmake -DMANIFEST="$manifest" -P "$source/cmake/uninstall.cmake" >"$work/uninstall.log" ||
+  { cat "$work/uninstall.log" >&2; fail "the staged uninstall failed"; }
+left=$(find "$stage" ! -type d)
+[[ -z $left ]] || fail "the staged uninstall left $left"
+echo "install test: installed ${#expected[@]} files into a temporary prefix, ran them, and uninstalled them all, directly and staged"
