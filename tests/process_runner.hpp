@@ -2,6 +2,7 @@
 // Runs the real trazolin binary for end-to-end tests: arguments, standard input, and what it
 // wrote and how it ended.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,33 @@ ProcessResult runTrazolin(const std::vector<std::string>& arguments, const std::
 // A fresh, empty directory for one test's files.
 std::string makeTemporaryDirectory();
 std::vector<std::string> filesIn(const std::string& directory);
+
+// Where a standard output stream of the child goes: a pipe read by the test, nowhere (closed),
+// or a pipe whose reader is already gone, so that every write to it fails with EPIPE.
+enum class OutputKind { pipe, closed, readerGone };
+
+struct ProcessSpec {
+    std::vector<std::string> arguments;
+    InputKind inputKind = InputKind::devNull;
+    std::string input;  // for InputKind::pipe
+    OutputKind outputKind = OutputKind::pipe;
+    OutputKind errorKind = OutputKind::pipe;
+    std::vector<std::string> unsetVariables;  // taken out of the child's environment
+    // Runs once the child has started, before its piped input is closed: the child, blocked on
+    // its next byte of input, can be made to wait while the test changes its world.
+    std::function<void()> whileInputOpen;
+    int timeoutSeconds = 60;  // then the child is killed, so that a hang fails its test
+    // Address-space randomisation off: the libraries then land where they did before and two
+    // runs' peak resident memory compares to the page (with it on, it varies by some 400 KB).
+    bool fixedAddresses = false;
+};
+
+struct MeasuredResult : ProcessResult {
+    int signal = 0;                    // the signal that ended the child, 0 when it exited
+    long maxResidentKilobytes = 0;     // the child's peak resident memory (ru_maxrss)
+};
+
+// Runs TRAZOLIN_BINARY as `spec` says and measures it.
+MeasuredResult runMeasured(const ProcessSpec& spec);
 
 } // namespace trazolin::test
