@@ -120,6 +120,21 @@ void rasterise(DisplaySurface& surface, PixelPoint a, PixelPoint b, std::uint8_t
     stepTwoChains(pixel, n, dx, rowStep, 1, colour);
 }
 
+// Fills a run of `count` pixels; short runs without the cost of a call.
+inline void fillRun(std::uint8_t* start, std::uint8_t colour, std::size_t count) {
+    if (count >= 64) {
+        std::memset(start, colour, count);
+        return;
+    }
+    const std::uint64_t eight = 0x0101010101010101ull * colour;
+    while (count >= 8) {
+        std::memcpy(start, &eight, 8);
+        start += 8;
+        count -= 8;
+    }
+    while (count-- > 0) *start++ = colour;
+}
+
 bool inside(PixelPoint point, const Viewport& viewport) {
     return point.x >= viewport.left && point.x <= viewport.right && point.y >= viewport.top &&
            point.y <= viewport.bottom;
@@ -133,8 +148,8 @@ void fillBoxInside(DisplaySurface& surface, PixelPoint p, PixelPoint q, std::uin
     const int top = p.y < q.y ? p.y : q.y;
     const int bottom = p.y < q.y ? q.y : p.y;
     const auto width = static_cast<std::size_t>(right - left + 1);
-    std::memset(surface.row(top) + left, colour, width);
-    std::memset(surface.row(bottom) + left, colour, width);
+    fillRun(surface.row(top) + left, colour, width);
+    fillRun(surface.row(bottom) + left, colour, width);
     std::uint8_t* leftColumn = surface.row(top) + left;
     const std::ptrdiff_t across = right - left;
     for (int y = top; y <= bottom; ++y, leftColumn += rowStride) {
@@ -267,11 +282,29 @@ void Figures::drawCircle(float radius, std::int16_t colour, std::source_location
 }
 
 void Figures::drawCircleInside(PixelPoint centre, int radius, std::uint8_t colour) {
-    std::uint8_t* const middle = surface_.row(centre.y) + centre.x;
-    const auto plot = [middle, colour](int across, int down) {
-        middle[across + down * rowStride] = colour;
-    };
-    midpointCircle(radius, plot);
+    // The midpoint circle's eight points as offsets from the centre's address, the row offsets
+    // carried from step to step.
+    std::uint8_t* const c = surface_.row(centre.y) + centre.x;
+    std::ptrdiff_t xRow = 0;
+    std::ptrdiff_t yRow = radius * rowStride;
+    for (int x = 0, y = radius, d = 1 - radius;; ++x, xRow += rowStride) {
+        c[y - xRow] = colour;
+        c[-x - yRow] = colour;
+        c[-y + xRow] = colour;
+        c[x + yRow] = colour;
+        c[x - yRow] = colour;
+        c[-y - xRow] = colour;
+        c[-x + yRow] = colour;
+        c[y + xRow] = colour;
+        if (x >= y) return;
+        if (d >= 0) {
+            d += 2 * (x - y) + 5;
+            --y;
+            yRow -= rowStride;
+        } else {
+            d += 2 * x + 3;
+        }
+    }
 }
 
 void Figures::drawCircleClipped(PixelPoint centre, int radius, std::uint8_t colour) {
