@@ -5,6 +5,7 @@
 # Usage: install_and_uninstall.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 source=$2
+unset DESTDIR  # the first round installs into the prefix itself
 work=$(mktemp -d)
 manifest=$build/install_manifest_trazolin.txt
 trap 'rm -rf "$work" "$manifest"' EXIT
@@ -50,6 +51,7 @@ cmake -DMANIFEST="$manifest" -P "$source/cmake/uninstall.cmake" >"$work/uninstal
   { cat "$work/uninstall.log" >&2; fail "uninstall failed"; }
 left=$(find "$prefix" ! -type d)
 [[ -z $left ]] || fail "uninstall left $left"
+
 # A staged install is listed without its stage and taken away with the same DESTDIR.
 stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" --component trazolin >"$work/install.log" ||
