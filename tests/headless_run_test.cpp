@@ -8,6 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "process_runner.hpp"
 
 namespace trazolin {
@@ -212,6 +217,37 @@ TEST(HeadlessRun, WavHoldsTheBounceTonesOnTheirTicks) {
     }
     EXPECT_GE(wav.samples.size(), 3000u * 96);
     std::filesystem::remove_all(directory);
+}
+
+} // namespace
+} // namespace trazolin
+
+namespace trazolin {
+namespace {
+
+TEST(HeadlessRun, ASignalEndsTheRunAsTheNormalEndDoes) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string directory = test::makeTemporaryDirectory();
+        const std::string png = directory + "/end.png", keys = directory + "/keys.txt";
+        const pid_t child = fork();
+        if (child == 0) {
+            const int devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, STDIN_FILENO);
+            dup2(devNull, STDOUT_FILENO);
+            execl(TRAZOLIN_BINARY, TRAZOLIN_BINARY, "--headless", "--pace", "0", "--steps", "1000000000000",
+                  "--png", png.c_str(), "--record-keys", keys.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        usleep(300'000);
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << signal;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
+        EXPECT_EQ(test::filesIn(directory), (std::vector<std::string>{"end.png", "keys.txt"})) << signal;
+        EXPECT_EQ(readFile(keys).rfind("# ended after step ", 0), 0u) << readFile(keys);
+        std::filesystem::remove_all(directory);
+    }
 }
 
 } // namespace

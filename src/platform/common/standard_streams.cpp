@@ -52,6 +52,11 @@ bool StandardInputReader::ready() {
     return poll(&request, 1, 0) > 0;
 }
 
+void StandardInputReader::waitReady(int milliseconds) {
+    pollfd request{STDIN_FILENO, POLLIN, 0};
+    poll(&request, 1, milliseconds);
+}
+
 void writeStandardOutputBytes(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());

@@ -23,6 +23,8 @@ public:
     int next();
     // Whether a byte is ready without blocking (buffered or readable now).
     bool ready();
+    // Waits at most `milliseconds` for standard input to become readable.
+    void waitReady(int milliseconds);
 
 private:
     unsigned char buffer_[4096];

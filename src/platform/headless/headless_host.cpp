@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "runtime/termination.hpp"
+
 namespace trazolin {
 
 HeadlessHost::HeadlessHost(const Options& options, RunOutputs& outputs)
@@ -25,9 +27,24 @@ void HeadlessHost::waitUntil(Nanoseconds deadline) {
 }
 
 void HeadlessHost::collectKeys(KeyboardQueue& queue, std::int64_t step) {
+    endIfSignalled();
     outputs_.feedKeys(queue, step);
     if ((step & 0x3FF) == 0) outputs_.timePassed(now_);
     if (stepLimit_ != 0 && (step & 0xFFFF) == 0) showProgress(step);
+}
+
+int HeadlessHost::readStandardInput() {
+    // A slow pipe is waited for in slices, so that a signal still ends the run.
+    while (!input_.ready()) {
+        endIfSignalled();
+        input_.waitReady(100);
+    }
+    endIfSignalled();
+    return input_.next();
+}
+
+void HeadlessHost::endIfSignalled() const {
+    if (signals_.endRequested()) endProgram();
 }
 
 void HeadlessHost::keyReturned(std::int64_t step, KeyString key) { outputs_.keyReturned(step, key); }

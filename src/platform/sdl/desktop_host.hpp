@@ -13,7 +13,7 @@
 #include "platform/sdl/audio_output.hpp"
 #include "platform/sdl/key_merger.hpp"
 #include "platform/sdl/presenter.hpp"
-#include "platform/sdl/signals.hpp"
+#include "platform/common/signals.hpp"
 #include "runtime/host.hpp"
 
 namespace trazolin {

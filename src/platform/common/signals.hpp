@@ -1,5 +1,5 @@
 #pragma once
-// The process signals of a desktop run. SIGTERM and SIGHUP ask the run to end at once; SIGINT
+// The process signals of a run. SIGTERM and SIGHUP ask the run to end at once; SIGINT
 // (Ctrl+C in the terminal) types the key of code 3, or ends at once when nothing reads the
 // keyboard; SIGPIPE is ignored. The handlers only note what came: the main thread acts on it.
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/signals.hpp"
+#include "platform/common/signals.hpp"
 
 #include <atomic>
 
