@@ -34,7 +34,7 @@ CLI::Option* addWholeNumber(CLI::App& app, const std::string& name, Number& targ
         }
         target = value;
     };
-    return app.add_option_function<std::string>(name, assign, help);
+    return app.add_option_function<std::string>(name, assign, help)->type_name("N");
 }
 
 } // namespace
@@ -52,10 +52,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                    std::numeric_limits<std::int64_t>::max(), "End after step N");
     addWholeNumber(app, "--pace", options.pace, 0u, 1'000'000u,
                    "Steps a second, 0 for as fast as it goes (default 500)");
-    app.add_option("--keys", options.keysFile, "Key strings to queue at their steps: lines 'STEP KEY'");
-    app.add_option("--record-keys", options.recordKeysFile, "Write every key string a poll returned");
-    app.add_option("--png", options.pngFile, "Write the picture as it stands at the end");
-    app.add_option("--wav", options.wavFile, "Write what the speaker played");
+    app.add_option("--keys", options.keysFile, "Key strings to queue at their steps: lines 'STEP KEY'")->type_name("FILE");
+    app.add_option("--record-keys", options.recordKeysFile, "Write every key string a poll returned")->type_name("FILE");
+    app.add_option("--png", options.pngFile, "Write the picture as it stands at the end")->type_name("FILE");
+    app.add_option("--wav", options.wavFile, "Write what the speaker played")->type_name("FILE");
     auto* window = app.add_flag("--window", options.window, "Desktop: a window instead of the whole screen");
     auto* scale = addWholeNumber(app, "--scale", options.scale, 1, 16, "Desktop: window scale factor");
     auto* stats = app.add_flag("--stats", options.stats, "Desktop: print steps and frames a second at the end");
