@@ -129,17 +129,17 @@ TEST_F(WavFile, AnUnwritablePathFailsWithItsNameAndTheReasonAndLeavesNothing) {
     }
     struct Case {
         fs::path path;
-        int error;
+        std::string reason;
     };
-    for (const Case& c : {Case{dir / "missing" / "out.wav", ENOENT}, Case{dir / "plain" / "out.wav", ENOTDIR},
-                          Case{dir / "", EISDIR}}) {
+    for (const Case& c : {Case{dir / "missing" / "out.wav", std::strerror(ENOENT)},
+                          Case{dir / "plain" / "out.wav", std::strerror(ENOTDIR)}, Case{dir / "", "directory"}}) {
         try {
             WavWriter writer(c.path.string());
             ADD_FAILURE() << c.path << " was accepted";
         } catch (const std::runtime_error& error) {
             const std::string message = error.what();
             EXPECT_NE(message.find(c.path.string()), std::string::npos) << message;
-            EXPECT_NE(message.find(std::strerror(c.error)), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
         }
     }
     EXPECT_EQ(entries(), std::vector<std::string>{"plain"});

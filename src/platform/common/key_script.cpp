@@ -126,8 +126,22 @@ std::int64_t KeyScriptReader::parseStep(std::string_view line, std::size_t& at) 
     return step;
 }
 
+namespace {
+
+// A token as the messages show it, between double quotes.
+std::string inQuotes(std::string_view token) {
+    std::string quoted;
+    quoted.reserve(token.size() + 2);
+    quoted.push_back('"');
+    quoted.append(token);
+    quoted.push_back('"');
+    return quoted;
+}
+
+} // namespace
+
 KeyString KeyScriptReader::parseKey(std::string_view token) const {
-    const std::string quoted = "\"" + std::string(token) + "\"";
+    const std::string quoted = inQuotes(token);
     for (const char c : token) {
         if (static_cast<unsigned char>(c) > 0x7E) {
             fail("the key " + quoted + " holds a byte above 0x7E; write each byte as \\xHH");
@@ -147,7 +161,7 @@ KeyString KeyScriptReader::parseKey(std::string_view token) const {
 }
 
 KeyString KeyScriptReader::parseEscapes(std::string_view token) const {
-    const std::string quoted = "\"" + std::string(token) + "\"";
+    const std::string quoted = inQuotes(token);
     std::string bytes;
     for (std::size_t at = 0; at < token.size(); at += 4) {
         if (token[at] != '\\') fail("the key " + quoted + " mixes characters and \\xHH escapes");

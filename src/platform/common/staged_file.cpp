@@ -21,8 +21,9 @@ std::runtime_error writeError(const std::string& path, const std::string& reason
 std::string temporaryName(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path target(path);
-    const std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(getpid()) +
-                             "-" + std::to_string(counter++);
+    std::string name = ".";
+    name.append(target.filename().string()).append(".tmp-").append(std::to_string(getpid()));
+    name.append("-").append(std::to_string(counter++));
     return (target.parent_path() / name).string();
 }
 

@@ -1,14 +1,9 @@
 #include "platform/common/wav_writer.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 namespace trazolin {
@@ -50,47 +45,17 @@ std::array<unsigned char, headerBytes> header(std::uint32_t dataBytes) {
     return h;
 }
 
-// A name beside the target that no other writer, in this process or another, is using.
-std::string temporaryNameFor(const std::string& path) {
-    static std::atomic<unsigned> serial{0};
-    const std::filesystem::path target(path);
-    const std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
-                             std::to_string(serial++);
-    return (target.parent_path() / name).string();
-}
-
 } // namespace
 
-WavWriter::WavWriter(const std::string& path) : path_(path) {
-    if (std::filesystem::path(path).filename().empty()) fail(EISDIR);
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0; ++attempt) {
-        temporaryPath_ = temporaryNameFor(path);
-        fd = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
-            const int error = errno;
-            temporaryPath_.clear();
-            fail(error);
-        }
-    }
-    file_ = ::fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        fail(error);
-    }
+WavWriter::WavWriter(const std::string& path) : file_(path) {
     const auto h = header(0);
-    if (std::fwrite(h.data(), 1, h.size(), file_) != h.size()) fail(errno);
-}
-
-WavWriter::~WavWriter() {
-    if (!committed_) discard();
+    if (std::fwrite(h.data(), 1, h.size(), stream()) != h.size()) fail(errno);
 }
 
 void WavWriter::append(std::span<const std::int16_t> samples) {
-    if (file_ == nullptr) closed();
+    std::FILE* const out = stream();
     if (dataBytes_ + samples.size() * bytesPerSample > largestData) {
-        throw std::runtime_error("cannot write " + path_ + ": the sound is too long for a WAV file");
+        throw std::runtime_error("cannot write " + path() + ": the sound is too long for a WAV file");
     }
     // Little-endian whatever the host, a chunk at a time.
     std::array<unsigned char, 4096> bytes;
@@ -101,45 +66,34 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
             putU16(&bytes[i * bytesPerSample], static_cast<std::uint16_t>(samples[done + i]));
         }
         const std::size_t size = count * bytesPerSample;
-        if (std::fwrite(bytes.data(), 1, size, file_) != size) fail(errno);
+        if (std::fwrite(bytes.data(), 1, size, out) != size) fail(errno);
         done += count;
     }
     dataBytes_ += samples.size() * bytesPerSample;
 }
 
 void WavWriter::commit() {
-    if (committed_) return;
-    if (file_ == nullptr) closed();
+    if (file_.stream() == nullptr) return;  // committed already
+    std::FILE* const out = file_.stream();
     unsigned char size[4];
     putU32(size, static_cast<std::uint32_t>(dataBytes_ + headerBytes - 8));
-    if (std::fseek(file_, riffSizeOffset, SEEK_SET) != 0 || std::fwrite(size, 1, 4, file_) != 4) fail(errno);
+    if (std::fseek(out, riffSizeOffset, SEEK_SET) != 0 || std::fwrite(size, 1, 4, out) != 4) fail(errno);
     putU32(size, static_cast<std::uint32_t>(dataBytes_));
-    if (std::fseek(file_, dataSizeOffset, SEEK_SET) != 0 || std::fwrite(size, 1, 4, file_) != 4) fail(errno);
-    std::FILE* const file = file_;
-    file_ = nullptr;
-    if (std::fclose(file) != 0) fail(errno);
-    if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) fail(errno);
-    committed_ = true;
+    if (std::fseek(out, dataSizeOffset, SEEK_SET) != 0 || std::fwrite(size, 1, 4, out) != 4) fail(errno);
+    file_.commit();
+}
+
+std::FILE* WavWriter::stream() {
+    std::FILE* const out = file_.stream();
+    if (out == nullptr) {
+        throw std::runtime_error("cannot write " + path() + ": the file was closed by an earlier failure");
+    }
+    return out;
 }
 
 void WavWriter::fail(int error) {
-    discard();
-    throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(error != 0 ? error : EIO));
-}
-
-void WavWriter::closed() {
-    throw std::runtime_error("cannot write " + path_ + ": the file was closed by an earlier failure");
-}
-
-void WavWriter::discard() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
-    if (!temporaryPath_.empty()) {
-        ::unlink(temporaryPath_.c_str());
-        temporaryPath_.clear();
-    }
+    file_.discard();
+    throw std::runtime_error("cannot write " + path() + ": " + std::strerror(error != 0 ? error : EIO));
 }
 
 } // namespace trazolin

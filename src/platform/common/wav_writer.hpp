@@ -4,9 +4,10 @@
 // interrupted run never leaves a partial file behind.
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
+
+#include "platform/common/staged_file.hpp"
 
 namespace trazolin {
 
@@ -17,8 +18,6 @@ public:
     // Creates the temporary file; throws std::runtime_error naming `path` and the reason when the
     // file cannot be written there.
     explicit WavWriter(const std::string& path);
-    // Without a commit, the temporary file is removed.
-    ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
@@ -28,20 +27,17 @@ public:
     // std::runtime_error (and removes the temporary file) when any of that fails.
     void commit();
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return file_.path(); }
     std::uint64_t samplesWritten() const { return dataBytes_ / 2; }
 
 private:
     // Removes the temporary file and throws, naming the target and the reason.
     [[noreturn]] void fail(int error);
-    [[noreturn]] void closed();
-    void discard();
+    std::FILE* stream();
 
-    std::string path_;
-    std::string temporaryPath_;
-    std::FILE* file_ = nullptr;
+    // Without a commit, the temporary file is removed.
+    StagedFile file_;
     std::uint64_t dataBytes_ = 0;
-    bool committed_ = false;
 };
 
 } // namespace trazolin
