@@ -9,11 +9,11 @@
 
 #include "platform/common/options.hpp"
 #include "platform/common/run_outputs.hpp"
+#include "platform/common/signals.hpp"
 #include "platform/common/standard_streams.hpp"
 #include "platform/sdl/audio_output.hpp"
 #include "platform/sdl/key_merger.hpp"
 #include "platform/sdl/presenter.hpp"
-#include "platform/common/signals.hpp"
 #include "runtime/host.hpp"
 
 namespace trazolin {
