@@ -282,28 +282,33 @@ void Figures::drawCircle(float radius, std::int16_t colour, std::source_location
 }
 
 void Figures::drawCircleInside(PixelPoint centre, int radius, std::uint8_t colour) {
-    // The midpoint circle's eight points as offsets from the centre's address, the row offsets
-    // carried from step to step.
+    // The midpoint circle's eight points lie on four rows, cy ± x and cy ± y, whose addresses
+    // are carried from step to step.
     std::uint8_t* const c = surface_.row(centre.y) + centre.x;
-    std::ptrdiff_t xRow = 0;
-    std::ptrdiff_t yRow = radius * rowStride;
-    for (int x = 0, y = radius, d = 1 - radius;; ++x, xRow += rowStride) {
-        c[y - xRow] = colour;
-        c[-x - yRow] = colour;
-        c[-y + xRow] = colour;
-        c[x + yRow] = colour;
-        c[x - yRow] = colour;
-        c[-y - xRow] = colour;
-        c[-x + yRow] = colour;
-        c[y + xRow] = colour;
+    std::uint8_t* aboveByX = c;
+    std::uint8_t* belowByX = c;
+    std::uint8_t* aboveByY = c - radius * rowStride;
+    std::uint8_t* belowByY = c + radius * rowStride;
+    for (int x = 0, y = radius, d = 1 - radius;; ++x) {
+        aboveByX[y] = colour;
+        aboveByY[-x] = colour;
+        belowByX[-y] = colour;
+        belowByY[x] = colour;
+        aboveByY[x] = colour;
+        aboveByX[-y] = colour;
+        belowByY[-x] = colour;
+        belowByX[y] = colour;
         if (x >= y) return;
         if (d >= 0) {
             d += 2 * (x - y) + 5;
             --y;
-            yRow -= rowStride;
+            aboveByY += rowStride;
+            belowByY -= rowStride;
         } else {
             d += 2 * x + 3;
         }
+        aboveByX -= rowStride;
+        belowByX += rowStride;
     }
 }
 
