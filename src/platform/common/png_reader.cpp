@@ -1,7 +1,5 @@
 #include "platform/common/png_reader.hpp"
 
-#include <png.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -9,21 +7,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/common/png_failure.hpp"
+
 namespace trazolin {
 namespace {
-
-// As in the writer: libpng jumps back on failure, so the decoding frame holds plain data only.
-struct PngFailure {
-    char message[200] = "";
-};
-
-[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-    std::snprintf(failure->message, sizeof failure->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void onPngWarning(png_structp, png_const_charp) {}
 
 constexpr int maxPaletteSize = 256;
 

@@ -1,26 +1,12 @@
 #include "platform/common/png_writer.hpp"
 
-#include <png.h>
-
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/common/png_failure.hpp"
+
 namespace trazolin {
 namespace {
-
-// libpng reports failures by a jump back to the encoding frame, which therefore holds only
-// plain data: no destructor may be skipped.
-struct PngFailure {
-    char message[200] = "";
-};
-
-[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-    std::snprintf(failure->message, sizeof failure->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void onPngWarning(png_structp, png_const_charp) {}
 
 bool encodePng(std::FILE* stream, const DisplaySurface& surface, PngFailure& failure) {
     png_structp png =
