@@ -1,6 +1,7 @@
 #include "process_runner.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <poll.h>
 #include <sys/personality.h>
@@ -156,6 +157,9 @@ MeasuredResult runMeasured(const ProcessSpec& spec) {
     const OutputEnds err = openOutput(spec.errorKind);
     const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
 
+    // The child's peak resident memory counts the pages it shares with this process at the fork:
+    // free heap is given back first, so that the figure is the program's own.
+    malloc_trim(0);
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork");
     if (child == 0) {

@@ -19,12 +19,19 @@ struct RunOutputs::Parts {
     std::optional<WavWriter> wav;
     SquareWave wave;
     std::vector<std::int16_t> samples;
+    // A sound file that could not be written is given up on; the other outputs still complete.
+    bool soundFailed = false;
 
     // Streams the samples that are final by `until` to the file.
     void flushSound(Nanoseconds until) {
-        wave.renderUntil(until, samples);
-        wav->append(samples);
-        samples.clear();
+        try {
+            wave.renderUntil(until, samples);
+            wav->append(samples);
+            samples.clear();
+        } catch (...) {
+            soundFailed = true;
+            throw;
+        }
     }
 };
 
@@ -59,19 +66,19 @@ void RunOutputs::keyReturned(std::int64_t step, KeyString key) {
 }
 
 void RunOutputs::sound(Nanoseconds at, std::uint16_t divisor) {
-    if (!parts_->wav || failed_) return;
+    if (!parts_->wav || parts_->soundFailed) return;
     guarded([&] { parts_->flushSound(at); });
     parts_->wave.sound(at, divisor);
 }
 
 void RunOutputs::silence(Nanoseconds at) {
-    if (!parts_->wav || failed_) return;
+    if (!parts_->wav || parts_->soundFailed) return;
     guarded([&] { parts_->flushSound(at); });
     parts_->wave.silence(at);
 }
 
 void RunOutputs::timePassed(Nanoseconds now) {
-    if (parts_->wav && !failed_) guarded([&] { parts_->flushSound(now); });
+    if (parts_->wav && !parts_->soundFailed) guarded([&] { parts_->flushSound(now); });
 }
 
 void RunOutputs::surfaceAtEnd(const DisplaySurface& surface) {
@@ -80,7 +87,7 @@ void RunOutputs::surfaceAtEnd(const DisplaySurface& surface) {
 
 void RunOutputs::runEnded(Nanoseconds at, std::int64_t stepsRun) {
     if (parts_->recorder) guarded([&] { parts_->recorder->finish(stepsRun); });
-    if (parts_->wav && !failed_) {
+    if (parts_->wav && !parts_->soundFailed) {
         guarded([&] {
             parts_->wave.finish(at, parts_->samples);
             parts_->wav->append(parts_->samples);
