@@ -20,11 +20,20 @@
 namespace trazolin::fuzz {
 namespace {
 
-std::string scratchPath(const char* name) {
-    return (std::filesystem::temp_directory_path() /
-            ("fuzz_key_file_reader." + std::to_string(::getpid()) + "." + name))
-        .string();
-}
+// The fuzzed script and its keys recorded again; removed when the fuzzer exits.
+struct ScratchFiles {
+    static std::string pathOf(const char* name) {
+        return (std::filesystem::temp_directory_path() /
+                ("fuzz_key_file_reader." + std::to_string(::getpid()) + "." + name))
+            .string();
+    }
+    ~ScratchFiles() {
+        std::remove(script.c_str());
+        std::remove(recorded.c_str());
+    }
+    const std::string script = pathOf("keys");
+    const std::string recorded = pathOf("recorded");
+};
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "%s\n", what.c_str());
@@ -71,8 +80,9 @@ void checkKeys(const std::vector<ScriptedKey>& keys) {
 }
 
 void readScript(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = scratchPath("keys");
-    static const std::string recorded = scratchPath("recorded");
+    static const ScratchFiles files;
+    const std::string& path = files.script;
+    const std::string& recorded = files.recorded;
     write(path, data, size);
     try {
         validateKeyScript(path);
