@@ -44,7 +44,13 @@ TEST(Soak, MemoryStaysFlatOverTwentyMillionSteps) {
 #ifndef TRAZOLIN_SOAK_RELEASE
     GTEST_SKIP() << "the memory targets hold for the release build without sanitizers";
 #endif
-    const SoakRun first = runSteps(1'000'000);
+    // A run can read lower, never higher, when library pages have left the page cache (the
+    // kernel then maps fewer of them ahead): the shortest runs' highest peak is the baseline.
+    SoakRun first = runSteps(1'000'000);
+    for (int again = 0; again < 2; ++again) {
+        const SoakRun another = runSteps(1'000'000);
+        if (another.residentKilobytes > first.residentKilobytes) first = another;
+    }
     const SoakRun tenfold = runSteps(10'000'000);
     const SoakRun longest = runSteps(20'000'000);
     for (const SoakRun& run : {first, tenfold, longest}) {
