@@ -6,7 +6,7 @@
 
 #include "animator/pattern_state.hpp"
 #include "animator/step_loop.hpp"
-#include "null_host.hpp"
+#include "quiet_host.hpp"
 
 namespace trazolin {
 namespace {
@@ -23,7 +23,7 @@ void holdPattern(PatternState& state, float shapeKind, float variant, float size
 }
 
 void steps(benchmark::State& benchState, float shapeKind, float variant, float size) {
-    bench::NullHost host;
+    test::QuietHost host;
     auto runtime = std::make_unique<Runtime>(host, RunSettings{0, 0, false});
     PatternState state;
     startUp(state, *runtime);

@@ -11,6 +11,7 @@
 
 #include "animator/pattern_state.hpp"
 #include "animator/step_loop.hpp"
+#include "../quiet_host.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/termination.hpp"
 
@@ -79,33 +80,23 @@ private:
 
 // Takes no time and keeps nothing: keys come from a fixed list, standard input from a fixed
 // string, and whatever the run sends out is dropped.
-class QuietHost final : public Host {
+class KeyTypingHost final : public test::QuietHost {
 public:
     // Every `keyInterval` steps the next of `keys` is typed; 0 for no keys.
-    QuietHost(std::string_view keys, int keyInterval) : keys_(keys), keyInterval_(keyInterval) {}
+    KeyTypingHost(std::string_view keys, int keyInterval) : keys_(keys), keyInterval_(keyInterval) {}
 
-    std::optional<std::string> takeDisplay(const DisplaySurface&) override { return std::nullopt; }
-    void giveBackDisplay() override {}
-    Nanoseconds now() override { return clock_; }
-    void waitUntil(Nanoseconds deadline) override { clock_ = deadline > clock_ ? deadline : clock_; }
     void collectKeys(KeyboardQueue& queue, std::int64_t step) override {
         if (keyInterval_ == 0 || step % keyInterval_ != 0) return;
         queue.push(KeyString::character(static_cast<std::uint8_t>(keys_[nextKey_])));
         nextKey_ = (nextKey_ + 1) % keys_.size();
     }
-    bool standardInputIsConsole() override { return true; }
-    bool standardOutputIsConsole() override { return true; }
     // Redirected input gives the keys one a poll, over and over.
     int readStandardInput() override {
         const char key = keys_[nextKey_];
         nextKey_ = (nextKey_ + 1) % keys_.size();
         return static_cast<std::uint8_t>(key);
     }
-    void writeStandardOutput(std::string_view) override {}
-    bool canAnswerPrompt() override { return false; }
-    void waitForPromptKey() override {}
     void sound(Nanoseconds, std::uint16_t) override { ++sounds; }
-    void silence(Nanoseconds) override {}
 
     int sounds = 0;
 
@@ -113,7 +104,6 @@ private:
     std::string_view keys_;
     int keyInterval_;
     std::size_t nextKey_ = 0;
-    Nanoseconds clock_ = 0;
 };
 
 constexpr int stepsPerRun = 100'000;
@@ -143,7 +133,7 @@ class PatternsHeldForAWholeRun : public testing::TestWithParam<PatternRun> {};
 
 TEST_P(PatternsHeldForAWholeRun, AllocateNothingPerStep) {
     const PatternRun& run = GetParam();
-    QuietHost host(steeringKeys, run.withKeys ? 37 : 0);
+    KeyTypingHost host(steeringKeys, run.withKeys ? 37 : 0);
     Runtime runtime(host, RunSettings{500, 0, false});
     PatternState state;
     startUp(state, runtime);
@@ -197,7 +187,7 @@ TEST(StepLoop, RenewalsAndEveryKeySourceAllocateNothingPerStep) {
     const std::string inputKeys = std::string(500, '6') + "n" + std::string(500, '2') + "c" +
                                   std::string(500, '4') + "n" + std::string(500, '8') + "c";
     for (const bool fromStandardInput : {false, true}) {
-        QuietHost host(fromStandardInput ? inputKeys : keyboardKeys, fromStandardInput ? 1 : 4999);
+        KeyTypingHost host(fromStandardInput ? inputKeys : keyboardKeys, fromStandardInput ? 1 : 4999);
         Runtime runtime(host, RunSettings{500, stepsPerRun, fromStandardInput});
         PatternState state;
         long counted = -1;

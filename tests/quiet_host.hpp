@@ -1,11 +1,17 @@
 #pragma once
-// A host that does nothing and takes no time, so that a benchmark measures the core alone.
+// A host that records nothing and allocates nothing: a virtual clock that each wait jumps
+// forward, no keys, and every output thrown away. For long runs in tests, benchmarks and
+// fuzzing, where memory must stay flat; derive to type keys.
+
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "runtime/host.hpp"
 
-namespace trazolin::bench {
+namespace trazolin::test {
 
-class NullHost final : public Host {
+class QuietHost : public Host {
 public:
     std::optional<std::string> takeDisplay(const DisplaySurface&) override { return std::nullopt; }
     void giveBackDisplay() override {}
@@ -25,4 +31,4 @@ private:
     Nanoseconds clock_ = 0;
 };
 
-} // namespace trazolin::bench
+} // namespace trazolin::test
