@@ -9,18 +9,13 @@ namespace {
 
 // A sample rendered for time t plays at t + lead on the run's clock.
 constexpr Nanoseconds lead = 50'000'000;
-// How far the queue may stray from the lead before samples are dropped or held.
-constexpr Nanoseconds driftTolerance = 12'000'000;
-constexpr Nanoseconds driftCheckInterval = 100'000'000;
-constexpr int deviceBufferSamples = 512;
+// 10 ms a buffer: drivers that pace themselves in whole milliseconds then keep close to time.
+constexpr int deviceBufferSamples = SquareWave::sampleRate / 100;
 // Loud enough to hear, well below full scale: a square wave carries much energy.
 constexpr double volumePeak = 5000.0;
 
 constexpr Nanoseconds samplesToTime(std::int64_t samples) {
     return samples * nanosecondsPerSecond / SquareWave::sampleRate;
-}
-constexpr std::int64_t timeToSamples(Nanoseconds time) {
-    return time * SquareWave::sampleRate / nanosecondsPerSecond;
 }
 
 } // namespace
@@ -47,18 +42,34 @@ std::optional<std::string> AudioOutput::open(Nanoseconds known, Nanoseconds now)
         return reason;
     }
     deviceBuffer_ = samplesToTime(obtained.samples);
-    nextDriftCheck_ = now + driftCheckInterval;
+    drift_ = StreamDrift{};
     feed(known, now);
     SDL_PauseAudioDevice(device_, 0);
     return std::nullopt;
 }
 
 void AudioOutput::sound(Nanoseconds at, std::uint16_t divisor) {
-    if (isOpen()) wave_.sound(at, divisor);
+    if (!isOpen()) return;
+    wave_.sound(at, divisor);
+    // The timer counts a divisor of 0 as 65536.
+    decisions_.push_back({at, divisor == 0 ? 65536u : divisor});
 }
 
 void AudioOutput::silence(Nanoseconds at) {
-    if (isOpen()) wave_.silence(at);
+    if (!isOpen()) return;
+    wave_.silence(at);
+    decisions_.push_back({at, 0});
+}
+
+double AudioOutput::cycleAtEnd() {
+    const Nanoseconds end = producedUntil();
+    std::size_t reached = 0;
+    while (reached < decisions_.size() && decisions_[reached].at <= end) {
+        cycle_ = static_cast<double>(decisions_[reached].periods) * SquareWave::sampleRate / static_cast<double>(timerHz);
+        ++reached;
+    }
+    decisions_.erase(decisions_.begin(), decisions_.begin() + static_cast<std::ptrdiff_t>(reached));
+    return cycle_;
 }
 
 Nanoseconds AudioOutput::producedUntil() const { return samplesToTime(samplesRendered_); }
@@ -72,45 +83,24 @@ void AudioOutput::feed(Nanoseconds known, Nanoseconds now) {
         scratch_.clear();
         wave_.renderUntil(std::min(known, playing), scratch_);
         samplesRendered_ += static_cast<std::int64_t>(scratch_.size());
-        if (!scratch_.empty()) lastSample_ = scratch_.back();
     }
+    measureDrift(now);
     scratch_.clear();
     wave_.renderUntil(std::min(known, now + lead), scratch_);
     samplesRendered_ += static_cast<std::int64_t>(scratch_.size());
-    queue(scratch_);
-    if (now >= nextDriftCheck_) correctDrift(now);
+    drift_.correct(scratch_, cycleAtEnd());
+    if (!scratch_.empty()) {
+        SDL_QueueAudio(device_, scratch_.data(), static_cast<Uint32>(scratch_.size() * sizeof(std::int16_t)));
+    }
 }
 
-void AudioOutput::correctDrift(Nanoseconds now) {
-    nextDriftCheck_ = now + driftCheckInterval;
-    if (adjustment_ != 0) return;  // the last correction is still under way
+void AudioOutput::measureDrift(Nanoseconds now) {
     const auto queuedSamples = static_cast<std::int64_t>(SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t));
     // The device holds about half a buffer beyond SDL's queue, on average.
     const Nanoseconds queued = samplesToTime(queuedSamples) + deviceBuffer_ / 2;
-    const Nanoseconds expected = producedUntil() - (now - lead);
-    const Nanoseconds error = queued - expected;
-    if (error > driftTolerance + deviceBuffer_ / 2 || error < -(driftTolerance + deviceBuffer_ / 2)) {
-        adjustment_ = timeToSamples(error);
-    }
-}
-
-void AudioOutput::queue(const std::vector<std::int16_t>& samples) {
-    std::size_t first = 0;
-    if (adjustment_ > 0) {
-        // The device plays slower than the clock: drop samples to win the time back.
-        const auto dropped = std::min<std::int64_t>(adjustment_, static_cast<std::int64_t>(samples.size()));
-        adjustment_ -= dropped;
-        first = static_cast<std::size_t>(dropped);
-    } else if (adjustment_ < 0) {
-        // The device plays faster: hold the last sample a while.
-        const std::vector<std::int16_t> held(static_cast<std::size_t>(-adjustment_), lastSample_);
-        SDL_QueueAudio(device_, held.data(), static_cast<Uint32>(held.size() * sizeof(std::int16_t)));
-        adjustment_ = 0;
-    }
-    if (first >= samples.size()) return;
-    SDL_QueueAudio(device_, samples.data() + first,
-                   static_cast<Uint32>((samples.size() - first) * sizeof(std::int16_t)));
-    lastSample_ = samples.back();
+    // Every sample rendered for a time after now - lead should still be waiting to play.
+    const Nanoseconds expected = std::max<Nanoseconds>(producedUntil() - (now - lead), 0);
+    drift_.measured(queued, expected);
 }
 
 void AudioOutput::close() {

@@ -2,7 +2,8 @@
 // The speaker on an SDL audio device. The tone player decides on the run's clock; this stream
 // renders those decisions as the band-limited square wave and queues them a small steady lead
 // ahead of what the device plays. The device's pace is never a clock: where it drifts from the
-// run's clock, a few samples are dropped or held to keep the lead.
+// run's clock, long silences are made a little shorter or longer (a tone too long for that, by
+// whole cycles) to keep the lead.
 
 #include <SDL_audio.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/common/square_wave.hpp"
+#include "platform/sdl/stream_drift.hpp"
 #include "runtime/clock.hpp"
 
 namespace trazolin {
@@ -37,19 +39,23 @@ public:
     void close();
 
 private:
+    struct Decision {
+        Nanoseconds at;
+        std::uint32_t periods;  // timer periods of one cycle; 0: silence
+    };
     Nanoseconds producedUntil() const;
-    void correctDrift(Nanoseconds now);
-    void queue(const std::vector<std::int16_t>& samples);
+    void measureDrift(Nanoseconds now);
+    // One cycle, in samples, of the tone sounding where the rendered samples end; 0 in silence.
+    double cycleAtEnd();
 
     SDL_AudioDeviceID device_ = 0;
     bool subsystemStarted_ = false;
     SquareWave wave_;
     std::int64_t samplesRendered_ = 0;  // since time 0 of the run's clock, queued or dropped
     Nanoseconds deviceBuffer_ = 0;      // what the device holds beyond SDL's queue
-    // Samples still to drop from the stream (> 0) or to hold the last one for (< 0).
-    std::int64_t adjustment_ = 0;
-    Nanoseconds nextDriftCheck_ = 0;
-    std::int16_t lastSample_ = 0;
+    StreamDrift drift_;
+    std::vector<Decision> decisions_;  // not yet reached by the rendered samples
+    double cycle_ = 0.0;
     std::vector<std::int16_t> scratch_;
 };
 

@@ -176,11 +176,14 @@ bool DesktopHost::service(Nanoseconds time, Nanoseconds room, KeyUse use) {
         answered = pumpEvents(use);
         nextPump_ = time + pumpInterval;
     }
-    presentIfDue(time, room);
+    // The sound first: a frame can take long to show when the display is busy.
+    Nanoseconds frameTime = time;
     if (time >= nextFeed_) {
         audio_.feed(known_, time);
         nextFeed_ = time + feedInterval;
+        frameTime = now();
     }
+    presentIfDue(frameTime, room == unlimitedRoom ? room : room - (frameTime - time));
     if (time >= nextOutputFlush_) {
         outputs_.timePassed(known_);
         nextOutputFlush_ = time + outputFlushInterval;
@@ -240,7 +243,12 @@ void DesktopHost::presentIfDue(Nanoseconds time, Nanoseconds room) {
 
 Nanoseconds DesktopHost::nextServiceTime(Nanoseconds time, Nanoseconds deadline) const {
     Nanoseconds wake = std::min(deadline, time + longestSleep);
-    if (presenter_.isOpen()) wake = std::min(wake, nextFrame_);
+    if (presenter_.isOpen()) {
+        // A frame that waits for room is shown in a later wait, or once it is overdue: waking
+        // for it sooner would only spin.
+        const Nanoseconds frame = nextFrame_ > time ? nextFrame_ : nextFrame_ + presenter_.framePeriod();
+        wake = std::min(wake, frame);
+    }
     if (audio_.isOpen()) wake = std::min(wake, nextFeed_);
     return wake;
 }
