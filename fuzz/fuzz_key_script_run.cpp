@@ -24,7 +24,7 @@
 #include "animator/invariants.hpp"
 #include "animator/pattern_state.hpp"
 #include "animator/step_loop.hpp"
-#include "quiet_host.hpp"
+#include "pressed_keys_host.hpp"
 #include "runtime/termination.hpp"
 
 namespace trazolin::fuzz {
@@ -88,7 +88,7 @@ bool isUsedKey(KeyString key) {
     std::abort();
 }
 
-void check(const PatternState& state, const QuietHost& host, std::int64_t step) {
+void check(const PatternState& state, const PressedKeysHost& host, std::int64_t step) {
     if (const std::optional<std::string> breach = findInvariantBreach(state)) fail(step, *breach, state);
     // The key this step's poll returned stays pending exactly when no handler used it.
     const KeyString returned = host.lastReturnedStep == step ? host.lastReturned : KeyString{};
@@ -97,7 +97,7 @@ void check(const PatternState& state, const QuietHost& host, std::int64_t step) 
 }
 
 void run(const Script& script) {
-    QuietHost host(script.presses);
+    PressedKeysHost host(script.presses);
     const auto runtime = std::make_unique<Runtime>(host, RunSettings{0, 0, false});
     PatternState state;
     const std::int64_t steps = std::min(longestRun, script.lastStep + tailSteps);
