@@ -27,6 +27,7 @@ void ToneQueue::start(Nanoseconds t0) {
     // No divisor is loaded yet: nothing sounds until the first tick takes a record.
     startedAt_ = t0;
     ticksRun_ = 0;
+    nextTickAt_ = toneTickTime(startedAt_, 1);
     running_ = true;
 }
 
@@ -37,8 +38,9 @@ void ToneQueue::append(Record record) {
 
 void ToneQueue::playerTick(Speaker& speaker) {
     if (!running_) return;
-    const Nanoseconds tickTime = nextTickTime();
+    const Nanoseconds tickTime = nextTickAt_;
     ++ticksRun_;
+    nextTickAt_ = toneTickTime(startedAt_, ticksRun_ + 1);
     if (ticksLeft_ != 0 && --ticksLeft_ != 0) return;
     if (waitingCount_ == 0) {
         running_ = false;

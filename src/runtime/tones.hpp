@@ -35,7 +35,7 @@ public:
     bool running() const { return running_; }
     bool full() const { return waitingCount_ >= maxWaiting; }
     // The time of the player's next tick; meaningful while running.
-    Nanoseconds nextTickTime() const { return toneTickTime(startedAt_, ticksRun_ + 1); }
+    Nanoseconds nextTickTime() const { return nextTickAt_; }
 
     // Starts the player at t0: its ticks fall at t0 + k · 2048 / 1 193 180 s, k = 1, 2, …
     void start(Nanoseconds t0);
@@ -56,6 +56,7 @@ private:
     bool running_ = false;
     Nanoseconds startedAt_ = 0;
     std::int64_t ticksRun_ = 0;
+    Nanoseconds nextTickAt_ = toneTickTime(0, 1);  // worked out once a tick, not at each look
 };
 
 // The timer divisor for a frequency: 37..32767 Hz give floor(1 193 180 / f), 0 the inaudible
