@@ -168,5 +168,18 @@ TEST(ExactEvaluation, TheDoubleFormAndTheWideFormAlwaysAgree) {
     EXPECT_GT(wideResults, 1000);  // both forms were exercised
 }
 
+TEST(ExactEvaluation, ASinglesOwnRoundingAgreesWithItsExactValue) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    std::vector<float> values{0.5f, 1.5f, 2.5f, -0.5f, -2.5f, 0x1p31f, -0x1p31f, 2147483520.0f, -2147483520.0f,
+                              0x1p40f, -0x1p40f, std::numeric_limits<float>::infinity(), 32767.5f, -0.0f};
+    for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<float>(bits(random)));
+    for (int i = -4000; i <= 4000; ++i) values.push_back(static_cast<float>(i) / 2);
+    for (const float value : values) {
+        if (std::isnan(value)) continue;
+        ASSERT_EQ(roundToInt32(value), roundToInt32(exact(value))) << value;
+    }
+}
+
 } // namespace
 } // namespace trazolin

@@ -120,19 +120,20 @@ void rasterise(DisplaySurface& surface, PixelPoint a, PixelPoint b, std::uint8_t
     stepTwoChains(pixel, n, dx, rowStep, 1, colour);
 }
 
-// Fills a run of `count` pixels; short runs without the cost of a call.
+// Fills a run of `count` pixels; short runs without the cost of a call, in eight-byte stores
+// of which the last may overlap the one before.
 inline void fillRun(std::uint8_t* start, std::uint8_t colour, std::size_t count) {
     if (count >= 64) {
         std::memset(start, colour, count);
         return;
     }
-    const std::uint64_t eight = 0x0101010101010101ull * colour;
-    while (count >= 8) {
-        std::memcpy(start, &eight, 8);
-        start += 8;
-        count -= 8;
+    if (count < 8) {
+        while (count-- > 0) *start++ = colour;
+        return;
     }
-    while (count-- > 0) *start++ = colour;
+    const std::uint64_t eight = 0x0101010101010101ull * colour;
+    for (std::size_t at = 0; at + 8 < count; at += 8) std::memcpy(start + at, &eight, 8);
+    std::memcpy(start + count - 8, &eight, 8);
 }
 
 bool inside(PixelPoint point, const Viewport& viewport) {
@@ -184,7 +185,7 @@ void midpointCircle(int radius, Plot plot) {
 } // namespace
 
 std::int16_t pixelCoordinate(float value) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(roundToInt32(exact(value))));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(roundToInt32(value)));
 }
 
 std::uint8_t selectColour(std::int16_t colour) {
@@ -264,7 +265,7 @@ void Figures::drawCircle(float radius, std::int16_t colour, std::source_location
     const PixelPoint centre = takePoint(firstPoint_);
     if (colour < -1) raiseRuntimeError(5, where);
     if (std::signbit(radius)) raiseRuntimeError(5, where);  // -0.0 as well
-    const std::int32_t rounded = roundToInt32(exact(radius));
+    const std::int32_t rounded = roundToInt32(radius);
     if (rounded > 32767) raiseRuntimeError(6, where);
     const std::uint8_t selected = selectColour(colour);
 
@@ -282,14 +283,33 @@ void Figures::drawCircle(float radius, std::int16_t colour, std::source_location
 }
 
 void Figures::drawCircleInside(PixelPoint centre, int radius, std::uint8_t colour) {
-    // The midpoint circle's eight points lie on four rows, cy ± x and cy ± y, whose addresses
-    // are carried from step to step.
+    // The midpoint circle's eight points of a step lie on four rows, cy ± x and cy ± y. The
+    // first step's points lie on the axes and a last step with x = y on the diagonals: four
+    // pixels each, so they are set once.
     std::uint8_t* const c = surface_.row(centre.y) + centre.x;
-    std::uint8_t* aboveByX = c;
-    std::uint8_t* belowByX = c;
-    std::uint8_t* aboveByY = c - radius * rowStride;
-    std::uint8_t* belowByY = c + radius * rowStride;
-    for (int x = 0, y = radius, d = 1 - radius;; ++x) {
+    if (radius == 0) {
+        *c = colour;
+        return;
+    }
+    const std::ptrdiff_t radiusRows = radius * rowStride;
+    c[radius] = c[-radius] = c[radiusRows] = c[-radiusRows] = colour;
+    int y = radius;
+    int d = 1 - radius;
+    if (d >= 0) {
+        d += 5 - 2 * y;
+        --y;
+    } else {
+        d += 3;
+    }
+    std::uint8_t* aboveByX = c - rowStride;
+    std::uint8_t* belowByX = c + rowStride;
+    std::uint8_t* aboveByY = c - y * rowStride;
+    std::uint8_t* belowByY = c + y * rowStride;
+    for (int x = 1;; ++x) {
+        if (x == y) {
+            aboveByX[x] = aboveByX[-x] = belowByX[x] = belowByX[-x] = colour;
+            return;
+        }
         aboveByX[y] = colour;
         aboveByY[-x] = colour;
         belowByX[-y] = colour;
@@ -298,7 +318,7 @@ void Figures::drawCircleInside(PixelPoint centre, int radius, std::uint8_t colou
         aboveByX[-y] = colour;
         belowByY[-x] = colour;
         belowByX[y] = colour;
-        if (x >= y) return;
+        if (x > y) return;
         if (d >= 0) {
             d += 2 * (x - y) + 5;
             --y;

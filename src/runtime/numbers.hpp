@@ -175,4 +175,16 @@ inline std::int32_t roundToInt32(Exact value) {
     return static_cast<std::int32_t>(detail::roundToInteger(value, -2147483647 - 1, 2147483647));
 }
 
+// The same as roundToInt32(exact(value)) for a single, without building its exact value: the
+// figures round every coordinate they take.
+inline std::int32_t roundToInt32(float value) {
+    if (!(value > -0x1p31f)) return -2147483647 - 1;  // NaN saturates low too
+    if (!(value < 0x1p31f)) return 2147483647;
+#if defined(__SSE2__)
+    return _mm_cvtss_si32(_mm_set_ss(value));
+#else
+    return static_cast<std::int32_t>(detail::nearestEven(value));
+#endif
+}
+
 } // namespace trazolin
