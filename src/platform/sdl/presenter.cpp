@@ -111,7 +111,15 @@ void scaleRaster(const DisplaySurface& surface, const std::array<std::uint32_t, 
 
 std::optional<std::string> Presenter::open(DisplayChoice choice) {
     if (isOpen()) return std::nullopt;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string(SDL_GetError());
+    // Without a Wayland session, SDL's probe for one only prints noise on standard error.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr && (wayland == nullptr || *wayland == '\0')) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char* display = std::getenv("DISPLAY");
+        return display == nullptr || *display == '\0' ? missingScreenReason() : std::string(SDL_GetError());
+    }
     videoStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string_view driverName = driver != nullptr ? driver : "";
