@@ -16,7 +16,7 @@ namespace {
 
 using Samples = std::vector<std::int16_t>;
 constexpr Nanoseconds millisecond = 1'000'000;
-constexpr std::size_t chunkSize = 240;  // what one feed of 5 ms renders
+constexpr std::size_t chunkSize = 240;  // 5 ms
 
 // `divisor`'s tone from 0 to `length`, or silence where divisor is 0.
 Samples tone(std::uint16_t divisor, Nanoseconds length) {
@@ -63,14 +63,14 @@ double worstHalfCycle(const Samples& samples, double halfCycle) {
     return worst;
 }
 
-// Streams `input` through the correction in feeds of chunkSize, the queue measured as off by
-// `offBy` before every feed until the corrections have made it up.
+// Streams `input` through the correction in pieces of chunkSize, the stream measured as lagging
+// `offBy` before every piece until the corrections have made it up.
 Samples streamed(const Samples& input, Nanoseconds offBy, double cycle) {
     StreamDrift drift;
     Samples out;
     Nanoseconds correctedSoFar = 0;
     for (std::size_t first = 0; first < input.size(); first += chunkSize) {
-        drift.measured(offBy + correctedSoFar, 0);
+        drift.measured(offBy + correctedSoFar);
         Samples chunk(input.begin() + static_cast<std::ptrdiff_t>(first),
                       input.begin() + static_cast<std::ptrdiff_t>(std::min(first + chunkSize, input.size())));
         const auto before = static_cast<std::int64_t>(chunk.size());
@@ -88,8 +88,8 @@ TEST(StreamDrift, SmallDriftsAndSingleOddMeasurementsChangeNothing) {
 
     // A device takes whole buffers: one measurement far off is averaged away.
     StreamDrift drift;
-    for (int i = 0; i < 50; ++i) drift.measured(50 * millisecond, 50 * millisecond);
-    drift.measured(70 * millisecond, 50 * millisecond);
+    for (int i = 0; i < 50; ++i) drift.measured(0);
+    drift.measured(20 * millisecond);
     Samples silence(chunkSize, 0);
     drift.correct(silence, 0.0);
     EXPECT_EQ(silence.size(), chunkSize);

@@ -7,8 +7,11 @@
 namespace trazolin {
 namespace {
 
-// A sample rendered for time t plays at t + lead on the run's clock.
-constexpr Nanoseconds lead = 50'000'000;
+// The sample handed to the device at time t was rendered for t - lead on the run's clock, so
+// that the step loop's decisions have come well before their samples are needed.
+constexpr Nanoseconds lead = 40'000'000;
+// A device this far behind (a machine that stood still) skips ahead instead of catching up.
+constexpr Nanoseconds longestLag = 250'000'000;
 // 10 ms a buffer: drivers that pace themselves in whole milliseconds then keep close to time.
 constexpr int deviceBufferSamples = SquareWave::sampleRate / 100;
 // Loud enough to hear, well below full scale: a square wave carries much energy.
@@ -20,9 +23,9 @@ constexpr Nanoseconds samplesToTime(std::int64_t samples) {
 
 } // namespace
 
-AudioOutput::AudioOutput() : wave_(volumePeak) {}
+AudioOutput::AudioOutput(std::chrono::steady_clock::time_point start) : start_(start), wave_(volumePeak) {}
 
-std::optional<std::string> AudioOutput::open(Nanoseconds known, Nanoseconds now) {
+std::optional<std::string> AudioOutput::open() {
     if (isOpen()) return std::nullopt;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string(SDL_GetError());
     subsystemStarted_ = true;
@@ -31,9 +34,9 @@ std::optional<std::string> AudioOutput::open(Nanoseconds known, Nanoseconds now)
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = deviceBufferSamples;
-    wanted.callback = nullptr;  // fed with SDL_QueueAudio
-    SDL_AudioSpec obtained{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    wanted.callback = &AudioOutput::play;
+    wanted.userdata = this;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
         std::string reason = SDL_GetError();
         if (reason.empty()) reason = "no audio device could be opened";
@@ -41,77 +44,106 @@ std::optional<std::string> AudioOutput::open(Nanoseconds known, Nanoseconds now)
         subsystemStarted_ = false;
         return reason;
     }
-    deviceBuffer_ = samplesToTime(obtained.samples);
-    drift_ = StreamDrift{};
-    feed(known, now);
+    {
+        // Nothing sounded before the device opened: it starts where the clock stands.
+        const std::lock_guard lock(mutex_);
+        passOver(clock() - lead);
+    }
     SDL_PauseAudioDevice(device_, 0);
     return std::nullopt;
 }
 
 void AudioOutput::sound(Nanoseconds at, std::uint16_t divisor) {
     if (!isOpen()) return;
-    wave_.sound(at, divisor);
-    // The timer counts a divisor of 0 as 65536.
-    decisions_.push_back({at, divisor == 0 ? 65536u : divisor});
+    const std::lock_guard lock(mutex_);
+    arrived_.push_back({at, true, divisor});
 }
 
 void AudioOutput::silence(Nanoseconds at) {
     if (!isOpen()) return;
-    wave_.silence(at);
-    decisions_.push_back({at, 0});
-}
-
-double AudioOutput::cycleAtEnd() {
-    const Nanoseconds end = producedUntil();
-    std::size_t reached = 0;
-    while (reached < decisions_.size() && decisions_[reached].at <= end) {
-        cycle_ = static_cast<double>(decisions_[reached].periods) * SquareWave::sampleRate / static_cast<double>(timerHz);
-        ++reached;
-    }
-    decisions_.erase(decisions_.begin(), decisions_.begin() + static_cast<std::ptrdiff_t>(reached));
-    return cycle_;
-}
-
-Nanoseconds AudioOutput::producedUntil() const { return samplesToTime(samplesRendered_); }
-
-void AudioOutput::feed(Nanoseconds known, Nanoseconds now) {
-    if (!isOpen()) return;
-    // What should be playing now was rendered for now - lead; anything older is too late to
-    // play and is passed over.
-    const Nanoseconds playing = now - lead;
-    if (producedUntil() < playing) {
-        scratch_.clear();
-        wave_.renderUntil(std::min(known, playing), scratch_);
-        samplesRendered_ += static_cast<std::int64_t>(scratch_.size());
-    }
-    measureDrift(now);
-    scratch_.clear();
-    wave_.renderUntil(std::min(known, now + lead), scratch_);
-    samplesRendered_ += static_cast<std::int64_t>(scratch_.size());
-    drift_.correct(scratch_, cycleAtEnd());
-    if (!scratch_.empty()) {
-        SDL_QueueAudio(device_, scratch_.data(), static_cast<Uint32>(scratch_.size() * sizeof(std::int16_t)));
-    }
-}
-
-void AudioOutput::measureDrift(Nanoseconds now) {
-    const auto queuedSamples = static_cast<std::int64_t>(SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t));
-    // The device holds about half a buffer beyond SDL's queue, on average.
-    const Nanoseconds queued = samplesToTime(queuedSamples) + deviceBuffer_ / 2;
-    // Every sample rendered for a time after now - lead should still be waiting to play.
-    const Nanoseconds expected = std::max<Nanoseconds>(producedUntil() - (now - lead), 0);
-    drift_.measured(queued, expected);
+    const std::lock_guard lock(mutex_);
+    arrived_.push_back({at, false, 0});
 }
 
 void AudioOutput::close() {
     if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
+        SDL_CloseAudioDevice(device_);  // waits for the device's thread to end
         device_ = 0;
     }
     if (subsystemStarted_) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         subsystemStarted_ = false;
     }
+}
+
+void AudioOutput::play(void* self, Uint8* stream, int length) {
+    static_cast<AudioOutput*>(self)->fill(reinterpret_cast<std::int16_t*>(stream),
+                                          static_cast<std::size_t>(length) / sizeof(std::int16_t));
+}
+
+void AudioOutput::fill(std::int16_t* out, std::size_t count) {
+    {
+        const std::lock_guard lock(mutex_);
+        for (const Decision& decision : arrived_) {
+            if (decision.sounding) {
+                wave_.sound(decision.at, decision.divisor);
+            } else {
+                wave_.silence(decision.at);
+            }
+            decisions_.push_back(decision);
+        }
+        arrived_.clear();
+    }
+    const Nanoseconds due = clock() - lead;
+    const Nanoseconds handedOut = producedUntil() - samplesToTime(static_cast<std::int64_t>(ready_.size()));
+    if (due - handedOut > longestLag) {
+        ready_.clear();
+        passOver(due);
+        drift_ = StreamDrift{};
+    } else {
+        drift_.measured(due - handedOut);
+    }
+    while (ready_.size() < count) renderMore(count - ready_.size());
+    std::copy_n(ready_.begin(), count, out);
+    ready_.erase(ready_.begin(), ready_.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+Nanoseconds AudioOutput::clock() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+}
+
+Nanoseconds AudioOutput::producedUntil() const { return samplesToTime(samplesRendered_); }
+
+void AudioOutput::renderMore(std::size_t count) {
+    // The decisions for these samples have normally come long since. When the step loop is late
+    // with one, the wave goes on as decided so far and the decision takes effect where it finds
+    // the wave: a tone a little longer rather than a gap.
+    scratch_.clear();
+    const auto last = samplesRendered_ + static_cast<std::int64_t>(count) + SquareWave::stepHalfWidth;
+    wave_.renderUntil(samplesToTime(last) + 1, scratch_);
+    samplesRendered_ += static_cast<std::int64_t>(scratch_.size());
+    drift_.correct(scratch_, cycleAtEnd());
+    ready_.insert(ready_.end(), scratch_.begin(), scratch_.end());
+}
+
+void AudioOutput::passOver(Nanoseconds until) {
+    scratch_.clear();
+    wave_.renderUntil(until, scratch_);
+    samplesRendered_ += static_cast<std::int64_t>(scratch_.size());
+    cycleAtEnd();
+}
+
+double AudioOutput::cycleAtEnd() {
+    const Nanoseconds end = producedUntil();
+    std::size_t reached = 0;
+    for (; reached < decisions_.size() && decisions_[reached].at <= end; ++reached) {
+        const Decision& decision = decisions_[reached];
+        // The timer counts a divisor of 0 as 65536.
+        const double periods = !decision.sounding ? 0.0 : decision.divisor == 0 ? 65536.0 : decision.divisor;
+        cycle_ = periods * SquareWave::sampleRate / static_cast<double>(timerHz);
+    }
+    decisions_.erase(decisions_.begin(), decisions_.begin() + static_cast<std::ptrdiff_t>(reached));
+    return cycle_;
 }
 
 } // namespace trazolin

@@ -1,13 +1,16 @@
 #pragma once
-// The speaker on an SDL audio device. The tone player decides on the run's clock; this stream
-// renders those decisions as the band-limited square wave and queues them a small steady lead
-// ahead of what the device plays. The device's pace is never a clock: where it drifts from the
-// run's clock, long silences are made a little shorter or longer (a tone too long for that, by
-// whole cycles) to keep the lead.
+// The speaker on an SDL audio device. The tone player decides on the run's clock; the device's
+// own thread asks for samples as it plays and gets those decisions rendered as the band-limited
+// square wave, a steady lead behind the clock. The device's pace is never a clock: where it
+// drifts from the run's clock, long silences are made a little shorter or longer (a tone too long
+// for that, by whole cycles) to keep the lead. Since the device's thread renders, a step loop
+// that is busy a while (a slow frame) delays the next decision but leaves no gap in the sound.
 
 #include <SDL_audio.h>
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,42 +23,56 @@ namespace trazolin {
 
 class AudioOutput {
 public:
-    AudioOutput();
+    // Time 0 of the run's clock is `start` on the monotonic clock.
+    explicit AudioOutput(std::chrono::steady_clock::time_point start);
     ~AudioOutput() { close(); }
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    // Opens the device at `now` on the run's clock, with every decision before `known` come;
-    // the reason when there is no device.
-    std::optional<std::string> open(Nanoseconds known, Nanoseconds now);
+    // Opens the device and starts it; the reason when there is none.
+    std::optional<std::string> open();
     bool isOpen() const { return device_ != 0; }
 
     // The player's decisions, in time order.
     void sound(Nanoseconds at, std::uint16_t divisor);
     void silence(Nanoseconds at);
-    // Every decision before `known` has come, and the clock reads `now`: queue what is due.
-    void feed(Nanoseconds known, Nanoseconds now);
-    // Stops at once, dropping whatever is queued.
+    // Stops at once, dropping whatever is rendered.
     void close();
 
 private:
     struct Decision {
         Nanoseconds at;
-        std::uint32_t periods;  // timer periods of one cycle; 0: silence
+        bool sounding;
+        std::uint16_t divisor;
     };
+
+    static void play(void* self, Uint8* stream, int length);
+    // On the device's thread: the next `count` samples.
+    void fill(std::int16_t* out, std::size_t count);
+    Nanoseconds clock() const;
     Nanoseconds producedUntil() const;
-    void measureDrift(Nanoseconds now);
+    // Renders about `count` more samples, corrected for drift, onto the end of ready_.
+    void renderMore(std::size_t count);
+    // Renders and throws away the wave until `until`, resuming the lead after a long stall.
+    void passOver(Nanoseconds until);
     // One cycle, in samples, of the tone sounding where the rendered samples end; 0 in silence.
     double cycleAtEnd();
 
+    const std::chrono::steady_clock::time_point start_;
     SDL_AudioDeviceID device_ = 0;
     bool subsystemStarted_ = false;
+
+    // Shared by the step loop and the device's thread.
+    std::mutex mutex_;
+    std::vector<Decision> arrived_;
+
+    // The device's thread's own, once the device runs.
     SquareWave wave_;
-    std::int64_t samplesRendered_ = 0;  // since time 0 of the run's clock, queued or dropped
-    Nanoseconds deviceBuffer_ = 0;      // what the device holds beyond SDL's queue
-    StreamDrift drift_;
-    std::vector<Decision> decisions_;  // not yet reached by the rendered samples
+    std::vector<Decision> decisions_;  // given to the wave, not yet reached by its samples
     double cycle_ = 0.0;
+    std::int64_t samplesRendered_ = 0;  // since time 0 of the run's clock
+    StreamDrift drift_;
+    std::vector<std::int16_t> ready_;  // rendered and corrected, not yet played
     std::vector<std::int16_t> scratch_;
 };
 

@@ -19,7 +19,6 @@ namespace {
 constexpr Nanoseconds millisecond = 1'000'000;
 // Events are looked at no more often than this when steps run back to back.
 constexpr Nanoseconds pumpInterval = 1 * millisecond;
-constexpr Nanoseconds feedInterval = 5 * millisecond;
 constexpr Nanoseconds outputFlushInterval = 100 * millisecond;
 // The longest sleep: a closed window is noticed within it even with nothing else to do.
 constexpr Nanoseconds longestSleep = 10 * millisecond;
@@ -41,7 +40,8 @@ DesktopHost::DesktopHost(const Options& options, RunOutputs& outputs)
       start_(std::chrono::steady_clock::now()),
       // With redirected standard input and no key script nothing reads the keyboard queue, so
       // a typed Ctrl+C would never be seen: the interrupt then ends the run at once.
-      signals_(!options.keysFile && !inputIsConsole_) {
+      signals_(!options.keysFile && !inputIsConsole_),
+      audio_(start_) {
     // The signals are this host's own; SDL must not turn them into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "trazolin");
@@ -64,10 +64,8 @@ std::optional<std::string> DesktopHost::takeDisplay(const DisplaySurface& surfac
     }
     surface_ = &surface;
     SDL_StartTextInput();
+    if (auto noSound = audio_.open()) std::fprintf(stderr, "trazolin: no sound: %s\n", noSound->c_str());
     const Nanoseconds time = now();
-    if (auto noSound = audio_.open(known_, time)) {
-        std::fprintf(stderr, "trazolin: no sound: %s\n", noSound->c_str());
-    }
     displayTakenAt_ = time;
     nextFrame_ = time;
     return std::nullopt;
@@ -167,7 +165,7 @@ void DesktopHost::serviceBetweenSteps() {
     // Between two paced steps there is no room to spare: a frame is shown here only when the
     // waits left none for it. Unpaced steps have no deadline to keep.
     const Nanoseconds time = now();
-    if (time >= nextPump_ || time >= nextFrame_ || time >= nextFeed_) service(time, unpaced_ ? unlimitedRoom : 0);
+    if (time >= nextPump_ || time >= nextFrame_) service(time, unpaced_ ? unlimitedRoom : 0);
 }
 
 bool DesktopHost::service(Nanoseconds time, Nanoseconds room, KeyUse use) {
@@ -176,14 +174,7 @@ bool DesktopHost::service(Nanoseconds time, Nanoseconds room, KeyUse use) {
         answered = pumpEvents(use);
         nextPump_ = time + pumpInterval;
     }
-    // The sound first: a frame can take long to show when the display is busy.
-    Nanoseconds frameTime = time;
-    if (time >= nextFeed_) {
-        audio_.feed(known_, time);
-        nextFeed_ = time + feedInterval;
-        frameTime = now();
-    }
-    presentIfDue(frameTime, room == unlimitedRoom ? room : room - (frameTime - time));
+    presentIfDue(time, room);
     if (time >= nextOutputFlush_) {
         outputs_.timePassed(known_);
         nextOutputFlush_ = time + outputFlushInterval;
@@ -249,7 +240,6 @@ Nanoseconds DesktopHost::nextServiceTime(Nanoseconds time, Nanoseconds deadline)
         const Nanoseconds frame = nextFrame_ > time ? nextFrame_ : nextFrame_ + presenter_.framePeriod();
         wake = std::min(wake, frame);
     }
-    if (audio_.isOpen()) wake = std::min(wake, nextFeed_);
     return wake;
 }
 

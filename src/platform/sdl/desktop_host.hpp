@@ -1,7 +1,8 @@
 #pragma once
 // The desktop front end on SDL2: a real window or the whole screen, the keyboard, the sound
 // device and real time. Time 0 is the host's construction; every wait sleeps on the monotonic
-// clock until its absolute deadline while the window, the sound and the signals are serviced.
+// clock until its absolute deadline while the window and the signals are serviced; the sound
+// device's own thread renders the speaker.
 
 #include <chrono>
 #include <cstdint>
@@ -44,8 +45,8 @@ private:
     // How servicing treats key presses: queued as keystrokes, or taken as the prompt's answer.
     enum class KeyUse { queue, answerPrompt };
 
-    // Handles the window's events, presents a frame when one is due and fits in `room` (the
-    // time left before the run's next deadline) and feeds the sound. Gives whether a key
+    // Handles the window's events and presents a frame when one is due and fits in `room` (the
+    // time left before the run's next deadline). Gives whether a key
     // answered the prompt (only for KeyUse::answerPrompt).
     bool service(Nanoseconds now, Nanoseconds room, KeyUse use = KeyUse::queue);
     // Services at the start of a step, when something is due.
@@ -83,7 +84,6 @@ private:
     Nanoseconds nextPump_ = 0;
     Nanoseconds nextFrame_ = 0;
     Nanoseconds presentCost_ = 0;  // what showing a frame takes, on a running average
-    Nanoseconds nextFeed_ = 0;
     Nanoseconds nextOutputFlush_ = 0;
     bool windowClosed_ = false;
     bool endThrown_ = false;

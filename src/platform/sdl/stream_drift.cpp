@@ -60,9 +60,8 @@ std::int64_t wholeCycles(double cycle, std::int64_t wanted) {
 
 } // namespace
 
-void StreamDrift::measured(Nanoseconds queued, Nanoseconds expected) {
-    const Nanoseconds error = queued - expected;
-    excess_ = measuredOnce_ ? excess_ + (error - excess_) / averagingWeight : error;
+void StreamDrift::measured(Nanoseconds lag) {
+    excess_ = measuredOnce_ ? excess_ + (lag - excess_) / averagingWeight : lag;
     measuredOnce_ = true;
 }
 
@@ -98,7 +97,7 @@ void StreamDrift::correctTone(std::vector<std::int16_t>& chunk, double cycle) {
 
 void StreamDrift::dropPending(std::vector<std::int16_t>& chunk) {
     // The wave repeats itself each cycle: the sample after the cut is the one that would have
-    // followed the last sample queued.
+    // followed the last sample given out.
     const auto dropped = std::min<std::int64_t>(pendingDrop_, static_cast<std::int64_t>(chunk.size()));
     chunk.erase(chunk.begin(), chunk.begin() + dropped);
     pendingDrop_ -= dropped;

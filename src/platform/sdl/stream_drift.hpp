@@ -1,10 +1,10 @@
 #pragma once
-// Keeps an audio stream's queue at its lead when the device plays faster or slower than the
-// run's clock. The correction goes into long silences: a few silent samples more or less are
-// inaudible there, the tones keep their pitch, and tones close together (a tick apart) stay as
-// close as the player put them. Only when the queue
-// strays too far for the silences to make up (tones that go on and on) is a tone touched, and
-// then by whole cycles of its wave, so that it goes on without a seam.
+// Keeps an audio stream at its lead when the device plays faster or slower than the run's
+// clock. The correction goes into long silences: a few silent samples more or less are inaudible
+// there, the tones keep their pitch, and tones close together (a tick apart) stay as close as the
+// player put them. Only when the stream strays too far for the silences to make up (tones that
+// go on and on) is a tone touched, and then by whole cycles of its wave, so that it goes on
+// without a seam.
 
 #include <cstdint>
 #include <vector>
@@ -15,7 +15,7 @@ namespace trazolin {
 
 class StreamDrift {
 public:
-    // How far the queue may stray before silences are shortened or lengthened, and before a
+    // How far the stream may stray before silences are shortened or lengthened, and before a
     // tone has to be.
     static constexpr Nanoseconds quietTolerance = 3'000'000;
     static constexpr Nanoseconds forcedTolerance = 30'000'000;
@@ -27,14 +27,15 @@ public:
 
     StreamDrift() { history_.reserve(2 * longestCycle); }
 
-    // The queue held `queued` where it should hold `expected`; measurements are averaged, since
-    // a device takes its samples in whole buffers.
-    void measured(Nanoseconds queued, Nanoseconds expected);
-    // Adds or removes samples in `chunk`, the next ones to queue, as the drift requires.
+    // The stream lags `lag` behind where the clock says it should be (> 0: the device plays
+    // slower than the clock); measurements are averaged, since a device takes its samples in
+    // whole buffers and its thread wakes when it can.
+    void measured(Nanoseconds lag);
+    // Adds or removes samples in `chunk`, the next ones to play, as the drift requires.
     // `cycle` is the length in samples of one cycle of the tone sounding at the chunk's end,
     // 0 when the speaker is silent there.
     void correct(std::vector<std::int16_t>& chunk, double cycle);
-    // The queue's estimated excess over what it should hold (> 0: the device lags the clock).
+    // The averaged lag, less the corrections made since.
     Nanoseconds excess() const { return excess_; }
 
 private:
@@ -49,8 +50,8 @@ private:
     Nanoseconds excess_ = 0;
     bool measuredOnce_ = false;
     std::int64_t pendingDrop_ = 0;        // whole cycles still to take out, from the next samples
-    std::int64_t silentSoFar_ = 0;        // the silence the samples queued end in
-    std::vector<std::int16_t> history_;  // the last samples queued, at most longestCycle
+    std::int64_t silentSoFar_ = 0;        // the silence the samples given out end in
+    std::vector<std::int16_t> history_;  // the last samples given out, at most longestCycle
 };
 
 } // namespace trazolin
