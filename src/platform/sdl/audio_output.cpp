@@ -1,8 +1,10 @@
 #include "platform/sdl/audio_output.hpp"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace trazolin {
 namespace {
@@ -27,6 +29,11 @@ AudioOutput::AudioOutput(std::chrono::steady_clock::time_point start) : start_(s
 
 std::optional<std::string> AudioOutput::open() {
     if (isOpen()) return std::nullopt;
+    // With no sound card, ALSA's probe only prints noise on standard error: ask the sound
+    // servers alone, which fail quietly when there is none.
+    if (std::getenv("SDL_AUDIODRIVER") == nullptr && access("/dev/snd", F_OK) != 0) {
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio");
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string(SDL_GetError());
     subsystemStarted_ = true;
     SDL_AudioSpec wanted{};
