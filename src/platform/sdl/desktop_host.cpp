@@ -24,6 +24,7 @@ constexpr Nanoseconds outputFlushInterval = 100 * millisecond;
 constexpr Nanoseconds longestSleep = 10 * millisecond;
 constexpr Nanoseconds promptPause = 200 * millisecond;
 constexpr Nanoseconds presentMargin = millisecond / 4;
+constexpr Nanoseconds longestFrameWait(Nanoseconds framePeriod) { return framePeriod / 2; }
 constexpr Nanoseconds unlimitedRoom = INT64_MAX;
 // What Ctrl+C types: character 3 on the key of the C.
 constexpr Keystroke interruptKey{3, 0x2E};
@@ -222,8 +223,9 @@ void DesktopHost::presentIfDue(Nanoseconds time, Nanoseconds room) {
     if (!presenter_.isOpen() || surface_ == nullptr || time < nextFrame_) return;
     const Nanoseconds period = presenter_.framePeriod();
     // A frame waits for a wait long enough to hold it, so that showing it never makes a step
-    // late; but never for longer than a frame.
-    const bool overdue = time >= nextFrame_ + period;
+    // late; but never for longer than half a frame, so that frames too slow to fit any wait are
+    // still shown at the full rate, each a little late.
+    const bool overdue = time >= nextFrame_ + longestFrameWait(period);
     if (!overdue && room < presentCost_ + presentMargin) return;
     presenter_.present(*surface_);
     ++frames_;
@@ -237,7 +239,7 @@ Nanoseconds DesktopHost::nextServiceTime(Nanoseconds time, Nanoseconds deadline)
     if (presenter_.isOpen()) {
         // A frame that waits for room is shown in a later wait, or once it is overdue: waking
         // for it sooner would only spin.
-        const Nanoseconds frame = nextFrame_ > time ? nextFrame_ : nextFrame_ + presenter_.framePeriod();
+        const Nanoseconds frame = nextFrame_ > time ? nextFrame_ : nextFrame_ + longestFrameWait(presenter_.framePeriod());
         wake = std::min(wake, frame);
     }
     return wake;
