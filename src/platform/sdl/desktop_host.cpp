@@ -229,9 +229,12 @@ void DesktopHost::presentIfDue(Nanoseconds time, Nanoseconds room) {
     if (!overdue && room < presentCost_ + presentMargin) return;
     presenter_.present(*surface_);
     ++frames_;
-    const Nanoseconds cost = now() - time;
-    presentCost_ = (7 * presentCost_ + cost) / 8;
-    nextFrame_ = nextFrame_ + period > time ? nextFrame_ + period : time + period;
+    const Nanoseconds shownAt = now();
+    presentCost_ = (7 * presentCost_ + (shownAt - time)) / 8;
+    // Frames keep their cadence; but a display so slow to show them that frames would crowd out
+    // the steps gets fewer, so that showing takes a quarter of the time at most.
+    const Nanoseconds onCadence = nextFrame_ + period > time ? nextFrame_ + period : time + period;
+    nextFrame_ = std::max(onCadence, shownAt + 3 * presentCost_);
 }
 
 Nanoseconds DesktopHost::nextServiceTime(Nanoseconds time, Nanoseconds deadline) const {
