@@ -51,9 +51,16 @@ int main(int argc, char** argv) {
     settings.stepLimit = options.steps;
     settings.keysFromStandardInput = !options.keysFile && !host->standardInputIsConsole();
 
-    auto runtime = std::make_unique<Runtime>(*host, settings);
-    PatternState state;
-    const int status = runProgram(*runtime, [&] { runAnimator(state, *runtime); });
-    // An output that could not be completed is a failure too, never reported as success.
-    return status == exitNormal && outputs->failed() ? exitRuntimeError : status;
+    try {
+        auto runtime = std::make_unique<Runtime>(*host, settings);
+        PatternState state;
+        const int status = runProgram(*runtime, [&] { runAnimator(state, *runtime); });
+        // An output that could not be completed is a failure too, never reported as success.
+        return status == exitNormal && outputs->failed() ? exitRuntimeError : status;
+    } catch (const std::exception& error) {
+        // What the run-time cannot report itself (a key file changed under the run, say) still
+        // ends the program in order: the hosts give everything back as they are destroyed.
+        std::fprintf(stderr, "trazolin: %s\n", error.what());
+        return exitRuntimeError;
+    }
 }
