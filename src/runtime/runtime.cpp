@@ -52,6 +52,7 @@ void setScreenMode(Runtime& runtime, std::int16_t mode, std::source_location whe
     if (mode != 12) raiseRuntimeError(5, where);
     if (runtime.host.takeDisplay(runtime.surface)) raiseRuntimeError(5, where);
     runtime.surface.resetForMode();
+    runtime.restartPace();
 }
 
 void clearScreen(Runtime& runtime) { runtime.surface.clear(); }

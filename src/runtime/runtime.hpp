@@ -52,6 +52,9 @@ public:
     // Ends the current step: it lasts at least 1/pace, and after the last step of a limited
     // run the program ends here.
     void finishStep();
+    // The steps' pace counts from now: taking the display may take a while, and the first
+    // steps must not rush to make that time up.
+    void restartPace() { stepStart_ = now(); }
 
 private:
     Nanoseconds now_ = 0;
