@@ -43,6 +43,22 @@ std::int64_t roundedQuotient(std::int64_t numerator, std::int64_t denominator) {
     return quotient;
 }
 
+// Fills a run of `count` pixels; short runs without the cost of a call, in eight-byte stores
+// of which the last may overlap the one before.
+inline void fillRun(std::uint8_t* start, std::uint8_t colour, std::size_t count) {
+    if (count >= 64) {
+        std::memset(start, colour, count);
+        return;
+    }
+    if (count < 8) {
+        while (count-- > 0) *start++ = colour;
+        return;
+    }
+    const std::uint64_t eight = 0x0101010101010101ull * colour;
+    for (std::size_t at = 0; at + 8 < count; at += 8) std::memcpy(start + at, &eight, 8);
+    std::memcpy(start + count - 8, &eight, 8);
+}
+
 // A segment with few rows: row k starts at column step ceil((4k - 3)·dx / 4n), so each run is
 // one fill. The start is carried with its remainder, so no division is needed past row 1.
 void fillShallowRuns(std::uint8_t* start, std::ptrdiff_t rowStep, int dx, int n, std::uint8_t colour) {
@@ -53,14 +69,14 @@ void fillShallowRuns(std::uint8_t* start, std::ptrdiff_t rowStep, int dx, int n,
     int nextStart = (dx + fourN - 1) / fourN;
     int remainder = nextStart * fourN - dx;  // nextStart·4n − (4k − 3)·dx, in [0, 4n)
     for (int k = 1; k <= n; ++k) {
-        std::memset(start + runStart, colour, static_cast<std::size_t>(nextStart - runStart));
+        fillRun(start + runStart, colour, static_cast<std::size_t>(nextStart - runStart));
         start += rowStep;
         runStart = nextStart;
         const int carry = runRemainder > remainder ? 1 : 0;
         nextStart += runQuotient + carry;
         remainder += carry * fourN - runRemainder;
     }
-    std::memset(start + runStart, colour, static_cast<std::size_t>(dx + 1 - runStart));
+    fillRun(start + runStart, colour, static_cast<std::size_t>(dx + 1 - runStart));
 }
 
 // Sets the major + 1 pixels of a segment from `start`, moving `along` each pixel and `minorStep`
@@ -105,7 +121,7 @@ void rasterise(DisplaySurface& surface, PixelPoint a, PixelPoint b, std::uint8_t
 
     if (n < dx) {
         if (n == 0) {
-            std::memset(pixel, colour, static_cast<std::size_t>(dx + 1));
+            fillRun(pixel, colour, static_cast<std::size_t>(dx + 1));
         } else if (dx >= shortestFilledRun * n) {
             fillShallowRuns(pixel, rowStep, dx, n, colour);
         } else {
@@ -118,22 +134,6 @@ void rasterise(DisplaySurface& surface, PixelPoint a, PixelPoint b, std::uint8_t
         return;
     }
     stepTwoChains(pixel, n, dx, rowStep, 1, colour);
-}
-
-// Fills a run of `count` pixels; short runs without the cost of a call, in eight-byte stores
-// of which the last may overlap the one before.
-inline void fillRun(std::uint8_t* start, std::uint8_t colour, std::size_t count) {
-    if (count >= 64) {
-        std::memset(start, colour, count);
-        return;
-    }
-    if (count < 8) {
-        while (count-- > 0) *start++ = colour;
-        return;
-    }
-    const std::uint64_t eight = 0x0101010101010101ull * colour;
-    for (std::size_t at = 0; at + 8 < count; at += 8) std::memcpy(start + at, &eight, 8);
-    std::memcpy(start + count - 8, &eight, 8);
 }
 
 bool inside(PixelPoint point, const Viewport& viewport) {
