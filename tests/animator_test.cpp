@@ -79,6 +79,23 @@ TEST(StartUp, TheFirstPatternIsAlwaysTheSame) {
     EXPECT_NE(run.host.shownSurface, nullptr);
 }
 
+TEST(StartUp, AnotherSeedDrawsItsPatternFromThere) {
+    RunSettings settings{0, 0, false};
+    settings.seed = 7;
+    AnimatorRun run(settings);
+    run.start();
+    EXPECT_EQ(run.drawsSince(7), 6);
+}
+
+TEST(StartUp, TonesAtStartSwitchTheBounceTonesOnBeforeTheFirstStep) {
+    RunSettings settings{0, 0, false};
+    settings.tonesAtStart = true;
+    AnimatorRun run(settings);
+    run.start();
+    EXPECT_EQ(run.state.toneFlag, -1.0f);
+    EXPECT_EQ(run.drawsSince(RandomSource::startSeed), 6);
+}
+
 TEST(StartUp, TheFirstStepsDrawTheCircleInColour1ThenColour12) {
     AnimatorRun run;
     run.start();

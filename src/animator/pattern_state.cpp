@@ -20,7 +20,7 @@ void startUp(PatternState& state, Runtime& runtime) {
     mapSize(state);
     state.colour = 1;
     state.heading = KeyString::character('5');
-    state.toneFlag = +1;
+    state.toneFlag = runtime.settings.tonesAtStart ? -1 : +1;
     state.turnRate = drawOneOfTwo(runtime);
     state.shapeKind = drawOneOfThree(runtime);
     state.variant = drawOneOfTwo(runtime);

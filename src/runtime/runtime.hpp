@@ -21,6 +21,10 @@ struct RunSettings {
     std::int64_t stepLimit = 0;
     // Whether polls read redirected standard input (one byte a poll) instead of the keyboard.
     bool keysFromStandardInput = false;
+    // The random source's start value: the fixed one gives the same run every time.
+    std::uint32_t seed = RandomSource::startSeed;
+    // Bounce tones from the first step, for runs that have no key to switch them on.
+    bool tonesAtStart = false;
 };
 
 class Runtime {
@@ -31,7 +35,7 @@ public:
 
     Host& host;
     const RunSettings settings;
-    RandomSource random;
+    RandomSource random{settings.seed};
     DisplaySurface surface;
     Figures figures{surface};
     KeyboardQueue keyboard;
