@@ -1,0 +1,35 @@
+#pragma once
+// One output of the recorder (a key record, the picture, the sound, a video): it learns of the
+// run only through these events, in the order they happen, all on the run's clock. A new kind
+// of output is one class behind this interface, added to the recorder in one place.
+
+#include <cstdint>
+
+#include "runtime/clock.hpp"
+#include "runtime/keyboard.hpp"
+#include "runtime/screen.hpp"
+
+namespace trazolin {
+
+class RunOutput {
+public:
+    virtual ~RunOutput() = default;
+
+    // The display was taken at `at`: the run has begun and `surface` is its picture from now on
+    // (it stays readable until the output is destroyed). An output that writes straight through
+    // (standard output, a FIFO, a device) opens it only now, so a run that cannot start writes
+    // nothing.
+    virtual void started(const DisplaySurface& /*surface*/, Nanoseconds /*at*/) {}
+    // Step `step` (counted from 1) ended at `at`, its waits included: the picture now stands
+    // as that step left it. Every speaker change up to `at` has been told.
+    virtual void stepEnded(std::int64_t /*step*/, Nanoseconds /*at*/) {}
+    // From `at` on the speaker sounds timerHz / divisor Hz, or is silent for divisor 0.
+    virtual void speakerChanged(Nanoseconds /*at*/, std::uint16_t /*divisor*/) {}
+    // The poll of `step` returned `key` (never "").
+    virtual void keyReturned(std::int64_t /*step*/, KeyString /*key*/) {}
+    // The run ended at `at` after `stepsRun` steps: complete the output and put it in place.
+    // Throws std::runtime_error with a one-line reason when it cannot be completed.
+    virtual void runEnded(Nanoseconds /*at*/, std::int64_t /*stepsRun*/) {}
+};
+
+} // namespace trazolin
