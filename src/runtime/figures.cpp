@@ -261,7 +261,7 @@ void Figures::drawLine(std::int16_t colour, std::uint16_t /*style*/, std::int16_
     drawSegment({p.x, p.y}, {p.x, q.y}, selected);
 }
 
-void Figures::drawCircle(float radius, std::int16_t colour, std::source_location where) {
+void Figures::drawCircle(float radius, std::int16_t colour, SourceLocation where) {
     const PixelPoint centre = takePoint(firstPoint_);
     if (colour < -1) raiseRuntimeError(5, where);
     if (std::signbit(radius)) raiseRuntimeError(5, where);  // -0.0 as well

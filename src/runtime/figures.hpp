@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 
 #include "runtime/screen.hpp"
+#include "runtime/library_fallbacks.hpp"
 
 namespace trazolin {
 
@@ -30,7 +30,7 @@ public:
     // A circle outline around the first point; a negative radius or a colour below -1 raises
     // error 5, a radius that rounds above 32767 error 6, before anything is drawn.
     void drawCircle(float radius, std::int16_t colour,
-                    std::source_location where = std::source_location::current());
+                    SourceLocation where = SourceLocation::current());
 
 private:
     // The slot's point in pixels, or lastPoint for an empty slot; either becomes lastPoint.

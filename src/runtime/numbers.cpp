@@ -66,7 +66,7 @@ Exact::Exact(Int128 significand, int exponent) : wide_(true), significand_(signi
 
 Exact Exact::widened() const {
     if (wide_) return *this;
-    const auto bits = std::bit_cast<std::uint64_t>(value_);
+    const auto bits = bitCast<std::uint64_t>(value_);
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     std::int64_t fraction = static_cast<std::int64_t>(bits & 0xFFFFFFFFFFFFFull);
     int exponent = -1074;  // subnormals and zero
@@ -166,15 +166,15 @@ float toSingleWide(Exact value) {
         bits = static_cast<std::uint32_t>(m);  // subnormal (or rounded to zero)
     } else {
         const int biased = e + 150;
-        if (biased >= 255) return std::bit_cast<float>(sign | 0x7F800000u);
+        if (biased >= 255) return bitCast<float>(sign | 0x7F800000u);
         bits = (static_cast<std::uint32_t>(biased) << 23) | (static_cast<std::uint32_t>(m) & 0x7FFFFF);
     }
-    return std::bit_cast<float>(sign | bits);
+    return bitCast<float>(sign | bits);
 }
 
 } // namespace detail
 
-float intQuotient(Exact x, std::int32_t n, std::source_location where) {
+float intQuotient(Exact x, std::int32_t n, SourceLocation where) {
     if (n == 0) raiseRuntimeError(11, where);
     const std::int32_t a = roundToInt32(x);
     const std::uint32_t unsignedA = a < 0 ? 0u - static_cast<std::uint32_t>(a) : static_cast<std::uint32_t>(a);

@@ -7,10 +7,11 @@
 #include <compare>
 #include <concepts>
 #include <cstdint>
-#include <source_location>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "runtime/library_fallbacks.hpp"
 
 namespace trazolin {
 
@@ -90,7 +91,7 @@ private:
 };
 
 inline int Exact::significantBits(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = bitCast<std::uint64_t>(value);
     std::uint64_t significand = bits & 0xFFFFFFFFFFFFFull;
     if ((bits & 0x7FF0000000000000ull) != 0) significand |= 0x10000000000000ull;
     if (significand == 0) return 0;
@@ -99,7 +100,7 @@ inline int Exact::significantBits(double value) {
 
 inline bool Exact::fitsNormally(double value) {
     // Neither overflowed nor fallen into the subnormals, where a product may lose bits.
-    const auto exponentField = (std::bit_cast<std::uint64_t>(value) >> 52) & 0x7FF;
+    const auto exponentField = (bitCast<std::uint64_t>(value) >> 52) & 0x7FF;
     return value == 0 || (exponentField != 0 && exponentField != 0x7FF);
 }
 
@@ -129,7 +130,7 @@ inline std::int16_t roundToInt16(Exact value);
 inline std::int32_t roundToInt32(Exact value);
 // roundToInt32(x) divided by n, truncated toward zero; a zero divisor raises error 11.
 float intQuotient(Exact x, std::int32_t n,
-                  std::source_location where = std::source_location::current());
+                  SourceLocation where = SourceLocation::current());
 
 namespace detail {
 

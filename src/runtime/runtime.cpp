@@ -48,7 +48,7 @@ void Runtime::finishStep() {
     if (settings.stepLimit != 0 && stepsRun_ >= settings.stepLimit) endProgram();
 }
 
-void setScreenMode(Runtime& runtime, std::int16_t mode, std::source_location where) {
+void setScreenMode(Runtime& runtime, std::int16_t mode, SourceLocation where) {
     if (mode != 12) raiseRuntimeError(5, where);
     if (runtime.host.takeDisplay(runtime.surface)) raiseRuntimeError(5, where);
     runtime.surface.resetForMode();

@@ -2,7 +2,6 @@
 // The run-time services of one run, held in one object: a test builds a fresh run in a line.
 
 #include <cstdint>
-#include <source_location>
 
 #include "runtime/clock.hpp"
 #include "runtime/figures.hpp"
@@ -10,6 +9,7 @@
 #include "runtime/keyboard.hpp"
 #include "runtime/random_source.hpp"
 #include "runtime/screen.hpp"
+#include "runtime/library_fallbacks.hpp"
 #include "runtime/tones.hpp"
 
 namespace trazolin {
@@ -69,14 +69,14 @@ private:
 // The mode switch: only mode 12, the 640 × 480 16-colour raster, exists; it raises error 5
 // when the display cannot show it.
 void setScreenMode(Runtime& runtime, std::int16_t mode,
-                   std::source_location where = std::source_location::current());
+                   SourceLocation where = SourceLocation::current());
 void clearScreen(Runtime& runtime);
 // Takes at most one keystroke and never waits (but for the next byte of redirected input).
 KeyString pollKey(Runtime& runtime);
 // Queues a tone of `frequency` Hz lasting `duration` clock ticks; may wait while earlier tones
 // sound. Raises error 5 for a refused request.
 void requestTone(Runtime& runtime, std::int16_t frequency, float duration,
-                 std::source_location where = std::source_location::current());
+                 SourceLocation where = SourceLocation::current());
 // Silences the speaker at once and drops every waiting tone.
 void stopTones(Runtime& runtime);
 

@@ -21,7 +21,7 @@ void appendHex4(std::string& out, std::uint16_t value) {
 
 } // namespace
 
-CodeLocation codeLocation(const std::source_location& where) {
+CodeLocation codeLocation(const SourceLocation& where) {
     // The segment names the source file (FNV-1a of its name, folded to 16 bits), the offset its
     // line: stable from run to run and build to build, distinct for each call site.
     std::uint32_t hash = 2166136261u;
@@ -32,7 +32,7 @@ CodeLocation codeLocation(const std::source_location& where) {
             static_cast<std::uint16_t>(where.line())};
 }
 
-void raiseRuntimeError(std::uint16_t code, std::source_location where) {
+void raiseRuntimeError(std::uint16_t code, SourceLocation where) {
     throw RuntimeErrorRaised{code, codeLocation(where)};
 }
 

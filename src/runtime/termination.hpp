@@ -3,8 +3,9 @@
 // entry, which writes the report and runs the one termination sequence on every way out.
 
 #include <cstdint>
-#include <source_location>
 #include <string>
+
+#include "runtime/library_fallbacks.hpp"
 
 namespace trazolin {
 
@@ -16,7 +17,7 @@ struct CodeLocation {
     std::uint16_t offset = 0;
     friend bool operator==(CodeLocation, CodeLocation) = default;
 };
-CodeLocation codeLocation(const std::source_location& where);
+CodeLocation codeLocation(const SourceLocation& where);
 
 // Thrown by raiseRuntimeError, caught by runProgram.
 struct RuntimeErrorRaised {
@@ -27,7 +28,7 @@ struct RuntimeErrorRaised {
 struct ProgramEnded {};
 
 [[noreturn]] void raiseRuntimeError(std::uint16_t code,
-                                    std::source_location where = std::source_location::current());
+                                    SourceLocation where = SourceLocation::current());
 [[noreturn]] void endProgram();
 
 inline constexpr char moduleName[] = "TRAZOLIN";

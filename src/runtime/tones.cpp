@@ -75,8 +75,8 @@ std::uint16_t toneDivisor(std::int16_t frequency) {
 }
 
 void requestTone(Runtime& runtime, std::int16_t frequency, float duration,
-                 std::source_location where) {
-    const auto bits = std::bit_cast<std::uint32_t>(duration);
+                 SourceLocation where) {
+    const auto bits = bitCast<std::uint32_t>(duration);
     if ((bits >> 31) != 0) raiseRuntimeError(refusedRequest, where);
     if (isZeroLength(bits)) {
         stopTones(runtime);

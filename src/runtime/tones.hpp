@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstdint>
-#include <source_location>
 
 #include "runtime/clock.hpp"
+#include "runtime/library_fallbacks.hpp"
 
 namespace trazolin {
 
