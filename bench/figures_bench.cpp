@@ -1,149 +1,92 @@
-// The figures in pixels set a second, side by side with SDL2_gfx drawing the same calls onto an
-// 8-bit software surface, and with a store floor that writes the very same pixel addresses.
+// The figures in pixels set a second, ours beside the other contenders, every one drawing the
+// same calls in the same colour onto a 640 × 480 surface. Before any timing, each contender's
+// pixels are checked call by call against ours; a contender that sets other pixels is still
+// credited with ours (its counters say how far it is off), so that its rate compares the same
+// figures.
 
 #include <benchmark/benchmark.h>
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL2_gfxPrimitives.h>
-
-#include <memory>
-#include <random>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "runtime/figures.hpp"
+#include "contenders.hpp"
+#include "figure_calls.hpp"
 
-namespace trazolin {
+namespace trazolin::bench {
 namespace {
 
-enum class Kind { box, circle, line, clippedLine };
+using PixelSets = std::vector<std::vector<std::uint32_t>>;
 
-struct Call {
-    int x1, y1, x2, y2;  // a box's corners, a line's ends, a circle's centre and radius in x2
+PixelSets pixelsOfEachCall(Contender& contender, std::size_t calls) {
+    PixelSets sets;
+    for (std::size_t i = 0; i < calls; ++i) {
+        contender.clear();
+        contender.drawOne(i);
+        sets.push_back(contender.setPixels());
+    }
+    return sets;
+}
+
+struct PixelCheck {
+    std::int64_t ourPixels = 0;
+    std::int64_t theirPixels = 0;
+    std::int64_t callsOff = 0;  // calls whose pixels are not exactly ours
 };
 
-// The same calls for every contender: figures that fit the screen, at the animator's sizes.
-std::vector<Call> makeCalls(Kind kind, int size) {
-    std::mt19937 random(12345);
-    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    std::vector<Call> calls(1024);
-    for (Call& call : calls) {
-        switch (kind) {
-        case Kind::box:
-        case Kind::circle: {
-            const int x = uniform(size, 639 - size);
-            const int y = uniform(size > 239 ? 240 : size, size > 239 ? 240 : 479 - size);
-            call = kind == Kind::box ? Call{x - size, y - size, x + size, y + size} : Call{x, y, size, 0};
-            break;
-        }
-        case Kind::line: call = {uniform(0, 639), uniform(0, 479), uniform(0, 639), uniform(0, 479)}; break;
-        case Kind::clippedLine:
-            call = {uniform(-400, -1), uniform(-300, 779), uniform(640, 1040), uniform(-300, 779)};
-            break;
-        }
+const PixelSets& ourPixels(const Figure& figure, const std::vector<Call>& calls) {
+    static std::map<std::string, PixelSets> known;
+    auto found = known.find(figure.name);
+    if (found == known.end()) {
+        const auto ours = makeOurs();
+        ours->prepare(figure.kind, calls);
+        found = known.emplace(figure.name, pixelsOfEachCall(*ours, calls.size())).first;
     }
-    return calls;
+    return found->second;
 }
 
-void drawOurs(Figures& figures, Kind kind, const Call& call) {
-    figures.setFirstPoint(static_cast<float>(call.x1), static_cast<float>(call.y1));
-    if (kind == Kind::circle) {
-        figures.drawCircle(static_cast<float>(call.x2), 9);
-        return;
+// Once for each contender and figure, however often the benchmark runs.
+PixelCheck checkOnce(const std::string& contender, Contender& them, const Figure& figure,
+                     const std::vector<Call>& calls) {
+    static std::map<std::pair<std::string, std::string>, PixelCheck> known;
+    const auto key = std::pair{contender, figure.name};
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+    const PixelSets& ours = ourPixels(figure, calls);
+    const PixelSets theirs = pixelsOfEachCall(them, calls.size());
+    PixelCheck check;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        check.ourPixels += static_cast<std::int64_t>(ours[i].size());
+        check.theirPixels += static_cast<std::int64_t>(theirs[i].size());
+        if (theirs[i] != ours[i]) ++check.callsOff;
     }
-    figures.setSecondPoint(static_cast<float>(call.x2), static_cast<float>(call.y2));
-    figures.drawLine(9, 0xFFFF, kind == Kind::box ? 1 : 0);
+    return known.emplace(key, check).first->second;
 }
 
-// The pixel addresses each call sets, found by our own rasteriser on a cleared surface.
-std::vector<std::vector<std::uint32_t>> pixelAddresses(Kind kind, const std::vector<Call>& calls) {
-    auto surface = std::make_unique<DisplaySurface>();
-    Figures figures(*surface);
-    std::vector<std::vector<std::uint32_t>> addresses;
-    for (const Call& call : calls) {
-        surface->clear();
-        drawOurs(figures, kind, call);
-        std::vector<std::uint32_t>& set = addresses.emplace_back();
-        for (std::uint32_t i = 0; i < surface->pixels().size(); ++i) {
-            if (surface->pixels()[i] != 0) set.push_back(i);
-        }
-    }
-    return addresses;
-}
-
-std::int64_t totalPixels(const std::vector<std::vector<std::uint32_t>>& addresses) {
-    std::int64_t total = 0;
-    for (const auto& set : addresses) total += static_cast<std::int64_t>(set.size());
-    return total;
-}
-
-void ours(benchmark::State& state, Kind kind, int size) {
-    const auto calls = makeCalls(kind, size);
-    const std::int64_t pixels = totalPixels(pixelAddresses(kind, calls));
-    auto surface = std::make_unique<DisplaySurface>();
-    Figures figures(*surface);
+void drawFigures(benchmark::State& state, const ContenderMaker& maker, const Figure& figure) {
+    const std::vector<Call> calls = makeCalls(figure);
+    const auto contender = maker.make();
+    contender->prepare(figure.kind, calls);
+    const PixelCheck check = checkOnce(maker.name, *contender, figure, calls);
     for (auto _ : state) {
-        for (const Call& call : calls) drawOurs(figures, kind, call);
-        benchmark::DoNotOptimize(surface->pixels().data());
-    }
-    state.SetItemsProcessed(state.iterations() * pixels);
-}
-
-void storeFloor(benchmark::State& state, Kind kind, int size) {
-    const auto addresses = pixelAddresses(kind, makeCalls(kind, size));
-    std::vector<std::uint32_t> flat;
-    for (const auto& set : addresses) flat.insert(flat.end(), set.begin(), set.end());
-    auto surface = std::make_unique<DisplaySurface>();
-    std::uint8_t* pixels = surface->row(0);
-    for (auto _ : state) {
-        for (const std::uint32_t address : flat) pixels[address] = 9;
+        contender->drawAll();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(flat.size()));
+    state.SetItemsProcessed(state.iterations() * check.ourPixels);
+    state.counters["calls_off"] = static_cast<double>(check.callsOff);
+    state.counters["pixels_vs_ours"] = static_cast<double>(check.theirPixels) / static_cast<double>(check.ourPixels);
 }
 
-void sdlGfx(benchmark::State& state, Kind kind, int size) {
-    const auto calls = makeCalls(kind, size);
-    const std::int64_t pixels = totalPixels(pixelAddresses(kind, calls));
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 8, SDL_PIXELFORMAT_INDEX8);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    const Uint32 colour = 0xFFFF5555;
-    for (auto _ : state) {
-        for (const Call& c : calls) {
-            switch (kind) {
-            case Kind::box: rectangleColor(renderer, c.x1, c.y1, c.x2, c.y2, colour); break;
-            case Kind::circle: circleColor(renderer, c.x1, c.y1, c.x2, colour); break;
-            case Kind::line:
-            case Kind::clippedLine: lineColor(renderer, c.x1, c.y1, c.x2, c.y2, colour); break;
-            }
+const int registered = [] {
+    for (const Figure& figure : everyFigure()) {
+        for (const ContenderMaker& maker : everyContender()) {
+            benchmark::RegisterBenchmark(("figures/" + maker.name + "/" + figure.name).c_str(), drawFigures, maker,
+                                         figure);
         }
-        benchmark::DoNotOptimize(surface->pixels);
     }
-    state.SetItemsProcessed(state.iterations() * pixels);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
-}
-
-void registerAll() {
-    struct Figure {
-        const char* name;
-        Kind kind;
-        int size;
-    };
-    const Figure figures[] = {
-        {"box/1", Kind::box, 1},           {"box/10", Kind::box, 10},
-        {"box/100", Kind::box, 100},       {"box/199", Kind::box, 199},
-        {"circle/1", Kind::circle, 1},     {"circle/10", Kind::circle, 10},
-        {"circle/100", Kind::circle, 100}, {"circle/199", Kind::circle, 199},
-        {"line/random", Kind::line, 0},    {"line/clipped", Kind::clippedLine, 0},
-    };
-    for (const Figure& f : figures) {
-        benchmark::RegisterBenchmark((std::string("ours/") + f.name).c_str(), ours, f.kind, f.size);
-        benchmark::RegisterBenchmark((std::string("sdl2_gfx/") + f.name).c_str(), sdlGfx, f.kind, f.size);
-        benchmark::RegisterBenchmark((std::string("store_floor/") + f.name).c_str(), storeFloor, f.kind, f.size);
-    }
-}
-
-const int registered = (registerAll(), 0);
+    return 0;
+}();
 
 } // namespace
-} // namespace trazolin
+} // namespace trazolin::bench

@@ -1,0 +1,100 @@
+// The contenders that draw on our own surface: our figures and the simple rasteriser.
+
+#include <memory>
+
+#include "contenders.hpp"
+#include "runtime/figures.hpp"
+#include "simple_rasteriser.hpp"
+
+namespace trazolin::bench {
+namespace {
+
+std::vector<std::uint32_t> setPixelsOf(const DisplaySurface& surface) {
+    std::vector<std::uint32_t> set;
+    for (std::uint32_t i = 0; i < surface.pixels().size(); ++i) {
+        if (surface.pixels()[i] != background) set.push_back(i);
+    }
+    return set;
+}
+
+struct RealCall {
+    float x1, y1, x2, y2;
+};
+
+class Ours final : public Contender {
+public:
+    void prepare(Kind kind, const std::vector<Call>& calls) override {
+        kind_ = kind;
+        calls_.clear();
+        for (const Call& c : calls) {
+            calls_.push_back({static_cast<float>(c.x1), static_cast<float>(c.y1), static_cast<float>(c.x2),
+                              static_cast<float>(c.y2)});
+        }
+    }
+    void drawAll() override {
+        for (const RealCall& call : calls_) draw(call);
+    }
+    void clear() override { surface_->clear(); }
+    void drawOne(std::size_t index) override { draw(calls_[index]); }
+    std::vector<std::uint32_t> setPixels() override { return setPixelsOf(*surface_); }
+
+private:
+    void draw(const RealCall& call) {
+        figures_.setFirstPoint(call.x1, call.y1);
+        if (kind_ == Kind::circle) {
+            figures_.drawCircle(call.x2, drawingColour);
+            return;
+        }
+        figures_.setSecondPoint(call.x2, call.y2);
+        figures_.drawLine(drawingColour, 0xFFFF, kind_ == Kind::box ? 1 : 0);
+    }
+
+    std::unique_ptr<DisplaySurface> surface_ = std::make_unique<DisplaySurface>();
+    Figures figures_{*surface_};
+    Kind kind_ = Kind::box;
+    std::vector<RealCall> calls_;
+};
+
+class Simple final : public Contender {
+public:
+    void prepare(Kind kind, const std::vector<Call>& calls) override {
+        kind_ = kind;
+        calls_ = calls;
+    }
+    void drawAll() override {
+        for (const Call& call : calls_) draw(call);
+    }
+    void clear() override { surface_->clear(); }
+    void drawOne(std::size_t index) override { draw(calls_[index]); }
+    std::vector<std::uint32_t> setPixels() override { return setPixelsOf(*surface_); }
+
+private:
+    void draw(const Call& c) {
+        switch (kind_) {
+        case Kind::box: rasteriser_.box(c.x1, c.y1, c.x2, c.y2, drawingColour); break;
+        case Kind::circle: rasteriser_.circle(c.x1, c.y1, c.x2, drawingColour); break;
+        case Kind::line:
+        case Kind::clippedLine: rasteriser_.line(c.x1, c.y1, c.x2, c.y2, drawingColour); break;
+        }
+    }
+
+    std::unique_ptr<DisplaySurface> surface_ = std::make_unique<DisplaySurface>();
+    SimpleRasteriser rasteriser_{surface_->row(0)};
+    Kind kind_ = Kind::box;
+    std::vector<Call> calls_;
+};
+
+} // namespace
+
+std::unique_ptr<Contender> makeOurs() { return std::make_unique<Ours>(); }
+std::unique_ptr<Contender> makeSimpleRasteriser() { return std::make_unique<Simple>(); }
+
+std::vector<ContenderMaker> everyContender() {
+    return {{"ours", makeOurs},
+            {"simple", makeSimpleRasteriser},
+            {"sdl2_gfx", makeSdlGfx},
+            {"sdl2_indexed", makeSdlIndexed},
+            {"sdl2_argb8888", makeSdlArgb}};
+}
+
+} // namespace trazolin::bench
