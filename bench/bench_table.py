@@ -57,8 +57,10 @@ def figure_table(found):
             mark = ""
             if result["calls_off"] > 0:
                 mark = " *"
+                share = result["pixels_vs_ours"]
+                count = "as many" if abs(share - 1) < 0.001 else f"{share * 100:.1f} % as many"
                 notes.append(f"{contender} {figure}: {int(result['calls_off'])} of 1024 calls set other pixels "
-                             f"than ours, {result['pixels_vs_ours']:.3g} times as many")
+                             f"than ours, {count} in all")
             cells.append(f"{rate(theirs)} ({ours / theirs:.2f}×){mark}")
         lines.append("| " + " | ".join(cells) + " |")
     return lines, notes
