@@ -197,9 +197,10 @@ TEST(Faults, CountsThatOverflowAreRefusedRatherThanWrapped) {
         EXPECT_EQ(result.exitStatus, 2) << option << " " << count;
         EXPECT_EQ(result.signal, 0);
         EXPECT_EQ(lineCount(result.standardError), 1) << result.standardError;
-        EXPECT_NE(result.standardError.find(option + ": '" + count + "' is not a whole number from"),
-                  std::string::npos)
+        // Out of range or too large, never taken for another number.
+        EXPECT_EQ(result.standardError.rfind("trazolin: " + option + " '" + count + "' is ", 0), 0u)
             << result.standardError;
+        EXPECT_EQ(result.standardError.find("not a whole number"), std::string::npos) << result.standardError;
     }
 }
 

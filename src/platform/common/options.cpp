@@ -1,87 +1,80 @@
 #include "platform/common/options.hpp"
 
-#include <CLI/CLI.hpp>
-
-#include <charconv>
 #include <limits>
+
+#include "platform/common/command_line.hpp"
 
 namespace trazolin {
 namespace {
 
-constexpr const char* keysHelp = R"(Keys:
+// Every option, one row each, in the order --help lists them.
+const std::vector<OptionRow>& optionTable() {
+    static const std::vector<OptionRow> table{
+        flagOption("--headless", &Options::headless, "Run without a window or sound device, on a virtual clock"),
+        numberOption("--steps", &Options::steps, std::int64_t{1}, std::numeric_limits<std::int64_t>::max(),
+                     "End after step N (1 or more)"),
+        numberOption("--pace", &Options::pace, 0u, 1'000'000u,
+                     "Steps a second, 0 (flat out) to 1000000; default 500"),
+        fileOption("--keys", &Options::keysFile, "Queue the keys of FILE at their steps (lines 'STEP KEY')"),
+        fileOption("--record-keys", &Options::recordKeysFile,
+                   "Write every key the run received, as --keys reads them"),
+        fileOption("--png", &Options::pngFile, "Write the picture as it stands at the end"),
+        fileOption("--wav", &Options::wavFile, "Write what the speaker played"),
+        flagOption("--window", &Options::window, "a window instead of the whole screen").onlyOnTheDesktop(),
+        numberOption("--scale", &Options::scale, 1, 16, "the window's scale factor, 1 to 16").onlyOnTheDesktop(),
+        flagOption("--stats", &Options::stats, "print the steps and frames a second at the end").onlyOnTheDesktop(),
+        endingOption("--help", "List the options and the keys, and exit").withAlias("-h"),
+        endingOption("--version", "Print the version and exit"),
+    };
+    return table;
+}
+
+constexpr const char* helpStart = R"(trazolin: a full-screen pattern animator.
+Usage: trazolin [OPTION]...
+
+Options (each at most once; a value as --steps N or --steps=N):
+)";
+
+constexpr const char* keysAndExitHelp = R"(
+Keys:
   8 2 4 6   head up, down, left, right
   5         hold the shape in place
   n         a new pattern (the screen is cleared)
   c         bounce tones on and off
   any other key ends the program
+
+Exit status:
+  0  the normal end: a key the animator does not use, the end of redirected
+     input, --steps, a signal, a closed window; also --help and --version
+  1  a run-time error report was written, or an output could not be completed
+  2  a usage error: one line on standard error says what is wrong; nothing runs
 )";
 
-constexpr const char* exitHelp = R"(
-Exit status: 0 after the normal end, 1 after a run-time error report, 2 for a usage error.
-)";
-
-// A whole-number option read exactly: a count out of range, or one that overflows, is refused
-// rather than clamped or wrapped.
-template <typename Number>
-CLI::Option* addWholeNumber(CLI::App& app, const std::string& name, Number& target, Number low,
-                            Number high, const std::string& help) {
-    auto assign = [&target, name, low, high](const std::string& text) {
-        Number value{};
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-            throw CLI::ValidationError(name, "'" + text + "' is not a whole number from " +
-                                                 std::to_string(low) + " to " + std::to_string(high));
-        }
-        target = value;
-    };
-    return app.add_option_function<std::string>(name, assign, help)->type_name("N");
+ParsedCommandLine usageError(const std::string& what) {
+    ParsedCommandLine result;
+    result.exitStatus = exitUsageStatus;
+    result.error = "trazolin: " + what + " (see trazolin --help)";
+    return result;
 }
 
 } // namespace
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     Options options;
-    CLI::App app{"trazolin: a full-screen pattern animator.", "trazolin"};
-    app.get_formatter()->column_width(28);
-    app.footer(std::string(keysHelp) + exitHelp);
-    bool version = false;
-    app.add_flag("--version", version, "Print the version and exit");
-    app.add_flag("--headless", options.headless,
-                 "Run without a window or sound device, on a virtual clock");
-    addWholeNumber(app, "--steps", options.steps, std::int64_t{1},
-                   std::numeric_limits<std::int64_t>::max(), "End after step N");
-    addWholeNumber(app, "--pace", options.pace, 0u, 1'000'000u,
-                   "Steps a second, 0 for as fast as it goes (default 500)");
-    app.add_option("--keys", options.keysFile, "Key strings to queue at their steps: lines 'STEP KEY'")->type_name("FILE");
-    app.add_option("--record-keys", options.recordKeysFile, "Write every key string a poll returned")->type_name("FILE");
-    app.add_option("--png", options.pngFile, "Write the picture as it stands at the end")->type_name("FILE");
-    app.add_option("--wav", options.wavFile, "Write what the speaker played")->type_name("FILE");
-    auto* window = app.add_flag("--window", options.window, "Desktop: a window instead of the whole screen");
-    auto* scale = addWholeNumber(app, "--scale", options.scale, 1, 16, "Desktop: window scale factor");
-    auto* stats = app.add_flag("--stats", options.stats, "Desktop: print steps and frames a second at the end");
+    const CommandLineReading reading = readCommandLine(optionTable(), argc, argv, options);
+    if (!reading.error.empty()) return usageError(reading.error);
 
     ParsedCommandLine result;
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        result.output = app.help();
-        return result;
-    } catch (const CLI::ParseError& error) {
-        result.exitStatus = exitUsageStatus;
-        result.error = "trazolin: " + std::string(error.what()) + " (see trazolin --help)";
-        return result;
-    }
-    if (version) {
-        result.output = "trazolin " TRAZOLIN_VERSION_STRING "\n";
+    if (reading.endedBy != nullptr) {
+        result.output = reading.endedBy->name == "--help"
+                            ? helpStart + describeOptions(optionTable()) + keysAndExitHelp
+                            : "trazolin " TRAZOLIN_VERSION_STRING "\n";
         return result;
     }
     if (options.headless) {
-        for (const CLI::Option* desktopOnly : {window, scale, stats}) {
-            if (desktopOnly->count() > 0) {
-                result.exitStatus = exitUsageStatus;
-                result.error = "trazolin: " + desktopOnly->get_name() +
-                               " belongs to the desktop and cannot go with --headless (see trazolin --help)";
-                return result;
+        for (const OptionRow* given : reading.given) {
+            if (given->desktopOnly) {
+                return usageError(std::string(given->name) + " belongs to the desktop and cannot go with --headless");
             }
         }
     }
