@@ -1,4 +1,5 @@
-// The entry: options, then a host, then the run-time start-up and the animator.
+// The entry: options, then a host wrapped in the recorder, then the run-time start-up and the
+// animator.
 
 #include <csignal>
 #include <cstdio>
@@ -7,7 +8,7 @@
 
 #include "animator/step_loop.hpp"
 #include "platform/common/options.hpp"
-#include "platform/common/run_outputs.hpp"
+#include "platform/common/recorder.hpp"
 #include "platform/common/standard_streams.hpp"
 #include "platform/headless/headless_host.hpp"
 #include "runtime/runtime.hpp"
@@ -18,6 +19,17 @@
 #endif
 
 using namespace trazolin;
+
+namespace {
+
+std::unique_ptr<Host> makeHost(const Options& options) {
+#ifdef TRAZOLIN_DESKTOP_READY
+    if (!options.headless) return makeDesktopHost(options);
+#endif
+    return std::make_unique<HeadlessHost>();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Writing to a closed standard output must never end the program or change its status.
@@ -32,34 +44,29 @@ int main(int argc, char** argv) {
     }
     const Options& options = *parsed.options;
 
-    std::unique_ptr<RunOutputs> outputs;
+    const std::unique_ptr<Host> host = makeHost(options);
+    std::unique_ptr<Recorder> recorder;
     try {
-        outputs = std::make_unique<RunOutputs>(options);
+        recorder = std::make_unique<Recorder>(*host, options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "trazolin: %s (see trazolin --help)\n", error.what());
         return exitUsageStatus;
     }
 
-    std::unique_ptr<Host> host;
-#ifdef TRAZOLIN_DESKTOP_READY
-    if (!options.headless) host = makeDesktopHost(options, *outputs);
-#endif
-    if (!host) host = std::make_unique<HeadlessHost>(options, *outputs);
-
     RunSettings settings;
     settings.pace = options.pace;
     settings.stepLimit = options.steps;
-    settings.keysFromStandardInput = !options.keysFile && !host->standardInputIsConsole();
+    settings.keysFromStandardInput = !options.keysFile && !recorder->standardInputIsConsole();
 
     try {
-        auto runtime = std::make_unique<Runtime>(*host, settings);
+        auto runtime = std::make_unique<Runtime>(*recorder, settings);
         PatternState state;
         const int status = runProgram(*runtime, [&] { runAnimator(state, *runtime); });
         // An output that could not be completed is a failure too, never reported as success.
-        return status == exitNormal && outputs->failed() ? exitRuntimeError : status;
+        return status == exitNormal && recorder->failed() ? exitRuntimeError : status;
     } catch (const std::exception& error) {
-        // What the run-time cannot report itself (a key file changed under the run, say) still
-        // ends the program in order: the hosts give everything back as they are destroyed.
+        // What the run-time cannot report itself still ends the program in order: the hosts
+        // give everything back as they are destroyed.
         std::fprintf(stderr, "trazolin: %s\n", error.what());
         return exitRuntimeError;
     }

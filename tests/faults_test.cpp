@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/common/png_reader.hpp"
+#include "png_reader.hpp"
 #include "process_runner.hpp"
 
 namespace trazolin {
@@ -279,17 +279,9 @@ TEST(Faults, EveryStandardStreamClosedLeavesTheOutputsWhole) {
 // --- Outputs that cannot be completed -------------------------------------------------------
 
 // Waits until `directory` holds `count` files, for at most ten seconds.
-bool waitForFiles(const std::string& directory, std::size_t count) {
-    for (int tries = 0; tries < 1000; ++tries) {
-        if (test::filesIn(directory).size() >= count) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // The run waits on its standard input while the directory of its picture and sound is taken
-// away and put back empty; at the end neither can be renamed into place. The keys, recorded
-// elsewhere, are still completed, and the run ends with status 1.
+// away; at the end neither can be put in place. The keys, recorded elsewhere, are still
+// completed, and the run ends with status 1.
 TEST(Faults, OutputsThatCannotBeCompletedAreReportedAndEndWithStatusOne) {
     const Scratch lost;
     const Scratch kept;
@@ -301,11 +293,10 @@ TEST(Faults, OutputsThatCannotBeCompletedAreReportedAndEndWithStatusOne) {
     spec.inputKind = InputKind::pipe;
     spec.input = "6c";
     bool staged = false;
-    spec.whileInputOpen = [&] {
-        // The temporary files exist once the run has started.
-        staged = waitForFiles(lost.directory(), 2);
+    spec.whileInputOpen = [&](int pid) {
+        // The files staged for the picture and the sound are open once the run has started.
+        staged = test::waitForOpenFiles(pid, lost.directory(), 2);
         std::filesystem::remove_all(lost.directory());
-        std::filesystem::create_directory(lost.directory());
     };
     const MeasuredResult result = test::runMeasured(spec);
     ASSERT_TRUE(staged);
@@ -314,7 +305,7 @@ TEST(Faults, OutputsThatCannotBeCompletedAreReportedAndEndWithStatusOne) {
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError, "trazolin: cannot write " + png + ": No such file or directory\n" +
                                         "trazolin: cannot write " + wav + ": No such file or directory\n");
-    EXPECT_EQ(lost.files(), std::vector<std::string>{}) << "a partial file was left behind";
+    EXPECT_FALSE(std::filesystem::exists(lost.directory())) << "a file was left behind";
     EXPECT_EQ(readFile(keys), "1 6\n2 c\n# ended after step 2\n");
 }
 

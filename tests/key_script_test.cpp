@@ -62,10 +62,6 @@ std::vector<ScriptedKey> readAll(const std::string& path) {
     return keys;
 }
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct GoodScript {
     std::string text;
@@ -270,55 +266,6 @@ INSTANTIATE_TEST_SUITE_P(KeyScript, KeysAsTheRecorderWritesThem,
                                          KeyText{keyBytes({0}), "\\x00"},
                                          KeyText{keyBytes({0, 0x48}), "\\x00\\x48"},
                                          KeyText{keyBytes({0, 0x3B}), "\\x00\\x3B"}));
-
-TEST(KeyRecorder, WhatItWritesReadsBackAsTheSameKeys) {
-    const ScratchDirectory directory;
-    const std::string path = directory.file("recorded.txt");
-    std::vector<ScriptedKey> recorded;
-    for (int code = 0; code < 256; ++code) recorded.push_back(key(code + 1, keyBytes({code})));
-    for (const int scanCode : {0x00, 0x03, 0x3B, 0x48, 0x4B, 0x8C, 0xFF}) {
-        recorded.push_back(key(300, keyBytes({0, scanCode})));
-    }
-    {
-        KeyRecorder recorder(path);
-        for (const ScriptedKey& entry : recorded) recorder.record(entry.step, entry.key);
-        recorder.record(301, KeyString{});
-        recorder.finish(301);
-    }
-    EXPECT_EQ(readAll(path), recorded);
-    const std::string text = readText(path);
-    EXPECT_EQ(text.substr(0, 7), "1 \\x00\n");
-    EXPECT_EQ(text.substr(text.size() - 23), "# ended after step 301\n");
-}
-
-TEST(KeyRecorder, TheFileAppearsOnlyAtFinish) {
-    const ScratchDirectory directory;
-    const std::string path = directory.file("recorded.txt");
-    KeyRecorder recorder(path);
-    recorder.record(1, KeyString::character('n'));
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(directory.names().size(), 1u);
-    recorder.finish(4);
-    recorder.finish(5);
-    EXPECT_EQ(directory.names(), std::vector<std::string>{"recorded.txt"});
-    EXPECT_EQ(readText(path), "1 n\n# ended after step 4\n");
-}
-
-TEST(KeyRecorder, AnUnfinishedRecorderLeavesNothing) {
-    const ScratchDirectory directory;
-    {
-        KeyRecorder recorder(directory.file("recorded.txt"));
-        recorder.record(1, KeyString::character('n'));
-    }
-    EXPECT_TRUE(directory.names().empty());
-}
-
-TEST(KeyRecorder, AnUnusablePathIsRefusedAtOnce) {
-    const ScratchDirectory directory;
-    EXPECT_THROW(KeyRecorder(directory.file("no/such/dir/keys.txt")), std::runtime_error);
-    EXPECT_THROW(KeyRecorder(directory.file("")), std::runtime_error);
-    EXPECT_TRUE(directory.names().empty());
-}
 
 } // namespace
 } // namespace trazolin

@@ -1,59 +1,49 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/common/png_reader.hpp"
 #include "platform/common/png_writer.hpp"
+#include "png_reader.hpp"
+#include "scratch_folder.hpp"
 
 namespace trazolin {
 namespace {
 
-namespace fs = std::filesystem;
+// Every colour at the corners of its own band, and a few strays, over a background of 0.
+DisplaySurface colourfulSurface() {
+    DisplaySurface surface;
+    for (int colour = 0; colour < 16; ++colour) {
+        const int x = colour * 40;
+        surface.row(colour * 30)[x] = static_cast<std::uint8_t>(colour);
+        surface.row(colour * 30 + 29)[x + 39] = static_cast<std::uint8_t>(colour);
+        surface.row(479 - colour)[639 - colour] = static_cast<std::uint8_t>(colour);
+        surface.row(colour)[colour] = static_cast<std::uint8_t>(15 - colour);
+    }
+    return surface;
+}
 
 class PngWriter : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "trazolin-png-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+    std::string write(const DisplaySurface& surface, const std::string& name) {
+        OutputTarget target("--png", folder.path(name), OutputTarget::Content::binary);
+        writeSurfacePng(surface, target);
+        target.commit();
+        return folder.path(name);
     }
-    void TearDown() override { fs::remove_all(directory_); }
-
-    std::string file(const std::string& name) const { return (directory_ / name).string(); }
-    bool directoryIsEmpty() const { return fs::is_empty(directory_); }
-
-    // Every colour at the corners of its own band, and a few strays, over a background of 0.
-    static DisplaySurface colourfulSurface() {
-        DisplaySurface surface;
-        for (int colour = 0; colour < 16; ++colour) {
-            const int x = colour * 40;
-            surface.row(colour * 30)[x] = static_cast<std::uint8_t>(colour);
-            surface.row(colour * 30 + 29)[x + 39] = static_cast<std::uint8_t>(colour);
-            surface.row(479 - colour)[639 - colour] = static_cast<std::uint8_t>(colour);
-            surface.row(colour)[colour] = static_cast<std::uint8_t>(15 - colour);
-        }
-        return surface;
-    }
-
-    fs::path directory_;
+    test::ScratchFolder folder;
 };
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST_F(PngWriter, ThePictureReadsBackAsTheSameColourNumbersAndPalette) {
     const DisplaySurface surface = colourfulSurface();
-    const std::string path = file("picture.png");
-    writeSurfacePng(surface, path);
-    const IndexedPicture picture = readIndexedPng(path);
+    const IndexedPicture picture = readIndexedPng(write(surface, "picture.png"));
     EXPECT_EQ(picture.palette, std::vector<Rgb>(palette.begin(), palette.end()));
     ASSERT_EQ(picture.colours.size(), surface.pixels().size());
     EXPECT_TRUE(std::equal(picture.colours.begin(), picture.colours.end(), surface.pixels().begin()));
@@ -61,40 +51,32 @@ TEST_F(PngWriter, ThePictureReadsBackAsTheSameColourNumbersAndPalette) {
 
 TEST_F(PngWriter, TheSameSurfaceGivesTheSameBytes) {
     const DisplaySurface surface = colourfulSurface();
-    writeSurfacePng(surface, file("first.png"));
-    writeSurfacePng(surface, file("second.png"));
-    EXPECT_EQ(readBytes(file("first.png")), readBytes(file("second.png")));
+    EXPECT_EQ(test::readFile(write(surface, "first.png")), test::readFile(write(surface, "second.png")));
 }
 
-TEST_F(PngWriter, TheTargetHoldsOnlyATemporaryFileUntilWritten) {
-    const std::string path = file("picture.png");
-    {
-        PngTarget unused(path);
-        EXPECT_FALSE(fs::exists(path));
-        EXPECT_FALSE(directoryIsEmpty());
+TEST_F(PngWriter, AFailedWriteNamesItsCause) {
+    // A FIFO whose reader has gone: every write fails with EPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string fifo = folder.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    OutputTarget target("--png", fifo, OutputTarget::Content::binary);
+    target.open();
+    ::close(reader);
+    try {
+        writeSurfacePng(colourfulSurface(), target);
+        ADD_FAILURE() << "the write went through";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot write " + fifo + ": " + std::strerror(EPIPE));
     }
-    EXPECT_TRUE(directoryIsEmpty());
-
-    PngTarget target(path);
-    target.write(DisplaySurface{});
-    EXPECT_EQ(readIndexedPng(path).colours, std::vector<std::uint8_t>(640 * 480, 0));
-    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(directory_), fs::directory_iterator()),
-              std::vector<fs::path>{path});
-}
-
-TEST_F(PngWriter, AnUnwritablePathThrowsAndLeavesNothing) {
-    const std::string path = file("missing/picture.png");
-    EXPECT_THROW(PngTarget{path}, std::runtime_error);
-    EXPECT_THROW(writeSurfacePng(DisplaySurface{}, path), std::runtime_error);
-    EXPECT_THROW(writeSurfacePng(DisplaySurface{}, file("")), std::runtime_error);
-    EXPECT_TRUE(directoryIsEmpty());
 }
 
 TEST_F(PngWriter, TheReaderRefusesWhatIsNotAPicture) {
-    const std::string path = file("keys.txt");
-    std::ofstream(path) << "1 n\n";
+    const std::string path = folder.path("keys.txt");
+    test::writeFile(path, "1 n\n");
     EXPECT_THROW(readIndexedPng(path), std::runtime_error);
-    EXPECT_THROW(readIndexedPng(file("missing.png")), std::runtime_error);
+    EXPECT_THROW(readIndexedPng(folder.path("missing.png")), std::runtime_error);
 }
 
 } // namespace

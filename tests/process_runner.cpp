@@ -1,6 +1,7 @@
 #include "process_runner.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <malloc.h>
 #include <signal.h>
 #include <poll.h>
@@ -52,6 +53,13 @@ struct OutputEnds {
 
 OutputEnds openOutput(OutputKind kind) {
     if (kind == OutputKind::closed) return {};
+    if (kind == OutputKind::terminal) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("pty");
+        const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave < 0) throw std::runtime_error("pty");
+        return {slave, master};
+    }
     int ends[2];
     if (pipe(ends) != 0) throw std::runtime_error("pipe");
     if (kind == OutputKind::readerGone) {
@@ -88,7 +96,8 @@ MeasuredResult runMeasured(const ProcessSpec& spec) {
     std::vector<char*> envp;
     for (auto& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::vector<char*> argv{const_cast<char*>(TRAZOLIN_BINARY)};
+    const std::string binary = spec.binary.empty() ? TRAZOLIN_BINARY : spec.binary;
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const auto& argument : spec.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
@@ -114,7 +123,12 @@ MeasuredResult runMeasured(const ProcessSpec& spec) {
             if (fd > STDERR_FILENO) close(fd);
         }
         if (spec.fixedAddresses) personality(ADDR_NO_RANDOMIZE);
-        execve(TRAZOLIN_BINARY, argv.data(), envp.data());
+        if (spec.asNobody) {
+            constexpr gid_t nogroup = 65534;
+            constexpr uid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) _exit(126);
+        }
+        execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(devNull);
@@ -129,7 +143,7 @@ MeasuredResult runMeasured(const ProcessSpec& spec) {
             if (n <= 0) break;
             written += static_cast<std::size_t>(n);
         }
-        if (spec.whileInputOpen) spec.whileInputOpen();
+        if (spec.whileInputOpen) spec.whileInputOpen(child);
     }
     close(inPipe[1]);
 
@@ -184,6 +198,21 @@ MeasuredResult runMeasured(const ProcessSpec& spec) {
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.maxResidentKilobytes = usage.ru_maxrss;
     return result;
+}
+
+bool waitForOpenFiles(int pid, const std::string& directory, std::size_t count) {
+    const std::string descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::size_t open = 0;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(descriptors, ignored)) {
+            const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+            open += target.rfind(directory + "/", 0) == 0;
+        }
+        if (open >= count) return true;
+        usleep(10'000);
+    }
+    return false;
 }
 
 } // namespace trazolin::test

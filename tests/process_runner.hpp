@@ -25,8 +25,9 @@ std::string makeTemporaryDirectory();
 std::vector<std::string> filesIn(const std::string& directory);
 
 // Where a standard output stream of the child goes: a pipe read by the test, nowhere (closed),
-// or a pipe whose reader is already gone, so that every write to it fails with EPIPE.
-enum class OutputKind { pipe, closed, readerGone };
+// a pipe whose reader is already gone, so that every write to it fails with EPIPE, or a
+// pseudo-terminal whose output the test reads.
+enum class OutputKind { pipe, closed, readerGone, terminal };
 
 struct ProcessSpec {
     std::vector<std::string> arguments;
@@ -35,10 +36,15 @@ struct ProcessSpec {
     OutputKind outputKind = OutputKind::pipe;
     OutputKind errorKind = OutputKind::pipe;
     std::vector<std::string> unsetVariables;  // taken out of the child's environment
-    // Runs once the child has started, before its piped input is closed: the child, blocked on
-    // its next byte of input, can be made to wait while the test changes its world.
-    std::function<void()> whileInputOpen;
+    // Runs once the child (whose process id it is given) has started, before its piped input is
+    // closed: the child, blocked on its next byte of input, can be made to wait while the test
+    // changes its world.
+    std::function<void(int)> whileInputOpen;
     int timeoutSeconds = 60;  // then the child is killed, so that a hang fails its test
+    // Another copy of the binary (one that an unprivileged user may run), and whether the child
+    // runs as the user nobody (only when the test runs as root).
+    std::string binary;
+    bool asNobody = false;
     // Address-space randomisation off: the libraries then land where they did before and two
     // runs' peak resident memory compares to the page (with it on, it varies by some 400 KB).
     bool fixedAddresses = false;
@@ -51,5 +57,9 @@ struct MeasuredResult : ProcessResult {
 
 // Runs TRAZOLIN_BINARY as `spec` says and measures it.
 MeasuredResult runMeasured(const ProcessSpec& spec);
+
+// Whether process `pid` comes, within ten seconds, to hold `count` files open in `directory`,
+// named or not (a file staged for an output has no name until it is complete).
+bool waitForOpenFiles(int pid, const std::string& directory, std::size_t count);
 
 } // namespace trazolin::test

@@ -1,22 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <unistd.h>
+
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/common/wav_writer.hpp"
+#include "scratch_folder.hpp"
 
 namespace trazolin {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::uint32_t u32At(const std::vector<unsigned char>& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
@@ -30,40 +25,30 @@ std::string textAt(const std::vector<unsigned char>& b, std::size_t at) {
 
 class WavFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "trazolin-wav-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+    static std::vector<unsigned char> contents(const std::string& path) {
+        const std::string bytes = test::readFile(path);
+        return {bytes.begin(), bytes.end()};
     }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-        return names;
+    OutputTarget target(const std::string& name) {
+        return OutputTarget("--wav", folder.path(name), OutputTarget::Content::binary);
     }
-    static std::vector<unsigned char> contents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    fs::path dir;
+    test::ScratchFolder folder;
 };
 
 TEST_F(WavFile, HoldsAPcmHeaderAndTheSamplesInOrder) {
-    const fs::path target = dir / "out.wav";
     const std::vector<std::int16_t> first{0, 1, -1, 32767};
     const std::vector<std::int16_t> second{-32768, 1234};
     {
-        WavWriter writer(target.string());
+        OutputTarget out = target("out.wav");
+        WavWriter writer(out);
         writer.append(first);
         writer.append(second);
         writer.append({});
         EXPECT_EQ(writer.samplesWritten(), 6u);
         writer.commit();
     }
-    EXPECT_EQ(entries(), std::vector<std::string>{"out.wav"});
-    const std::vector<unsigned char> b = contents(target);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.wav"});
+    const std::vector<unsigned char> b = contents(folder.path("out.wav"));
     ASSERT_EQ(b.size(), 44u + 12u);
     EXPECT_EQ(textAt(b, 0), "RIFF");
     EXPECT_EQ(u32At(b, 4), 36u + 12u);
@@ -84,65 +69,37 @@ TEST_F(WavFile, HoldsAPcmHeaderAndTheSamplesInOrder) {
 }
 
 TEST_F(WavFile, WithoutSamplesIsAnEmptyDataChunk) {
-    const fs::path target = dir / "silent.wav";
-    WavWriter writer(target.string());
+    OutputTarget out = target("silent.wav");
+    WavWriter writer(out);
     writer.commit();
-    const std::vector<unsigned char> b = contents(target);
+    const std::vector<unsigned char> b = contents(folder.path("silent.wav"));
     ASSERT_EQ(b.size(), 44u);
     EXPECT_EQ(u32At(b, 4), 36u);
     EXPECT_EQ(u32At(b, 40), 0u);
 }
 
-TEST_F(WavFile, TakesTheTargetsNameOnlyOnCommit) {
-    const fs::path target = dir / "out.wav";
+TEST_F(WavFile, AStreamThatCannotSeekSaysItsLengthIsUnknown) {
+    // Standard output into a pipe: the header cannot be mended at the end.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int savedOutput = ::dup(STDOUT_FILENO);
+    ::dup2(pipeEnds[1], STDOUT_FILENO);
     {
-        std::ofstream(target) << "an older file";
+        OutputTarget out("--wav", "-", OutputTarget::Content::binary);
+        WavWriter writer(out);
+        writer.append(std::vector<std::int16_t>(3, 5));
+        writer.commit();
     }
-    WavWriter writer(target.string());
-    writer.append(std::vector<std::int16_t>(1000, 7));
-    // Meanwhile the samples go to a second file in the same directory.
-    EXPECT_EQ(entries().size(), 2u);
-    EXPECT_EQ(contents(target).size(), std::string("an older file").size());
-    writer.commit();
-    EXPECT_EQ(entries(), std::vector<std::string>{"out.wav"});
-    EXPECT_EQ(contents(target).size(), 44u + 2000u);
-}
-
-TEST_F(WavFile, AnUncommittedWriterLeavesNothing) {
-    {
-        WavWriter writer((dir / "out.wav").string());
-        writer.append(std::vector<std::int16_t>(5000, -3));
-    }
-    EXPECT_TRUE(entries().empty());
-}
-
-TEST_F(WavFile, TwoWritersForOneTargetDoNotShareTheirTemporaryFile) {
-    const fs::path target = dir / "out.wav";
-    WavWriter a(target.string());
-    WavWriter b(target.string());
-    EXPECT_EQ(entries().size(), 2u);
-}
-
-TEST_F(WavFile, AnUnwritablePathFailsWithItsNameAndTheReasonAndLeavesNothing) {
-    {
-        std::ofstream(dir / "plain") << "a file, not a directory";
-    }
-    struct Case {
-        fs::path path;
-        std::string reason;
-    };
-    for (const Case& c : {Case{dir / "missing" / "out.wav", std::strerror(ENOENT)},
-                          Case{dir / "plain" / "out.wav", std::strerror(ENOTDIR)}, Case{dir / "", "directory"}}) {
-        try {
-            WavWriter writer(c.path.string());
-            ADD_FAILURE() << c.path << " was accepted";
-        } catch (const std::runtime_error& error) {
-            const std::string message = error.what();
-            EXPECT_NE(message.find(c.path.string()), std::string::npos) << message;
-            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
-        }
-    }
-    EXPECT_EQ(entries(), std::vector<std::string>{"plain"});
+    ::dup2(savedOutput, STDOUT_FILENO);
+    ::close(savedOutput);
+    ::close(pipeEnds[1]);
+    std::vector<unsigned char> b(100);
+    const ssize_t got = ::read(pipeEnds[0], b.data(), b.size());
+    ::close(pipeEnds[0]);
+    ASSERT_EQ(got, 44 + 6);
+    EXPECT_EQ(u32At(b, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(u32At(b, 40), 0xFFFFFFFFu);
+    EXPECT_EQ(u16At(b, 44), 5u);
 }
 
 } // namespace

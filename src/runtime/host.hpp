@@ -1,6 +1,23 @@
 #pragma once
 // The one interface through which the run-time reaches the world: the display, the clock, the
-// keyboard, the standard streams and the speaker. Each front end is a host of it.
+// keyboard, the standard streams and the speaker. Each front end (headless, desktop, browser) is
+// a host of it, and the recorder wraps any of them. What a host promises and may do:
+//
+// - Ending the run. Only the calls marked "may end the run" do: they throw ProgramEnded (through
+//   endProgram, termination.hpp) when the run must stop at once (an ending signal, a closed
+//   window, a lost display), and the run-time unwinds to its entry, which runs the termination
+//   sequence. No other call throws; giveBackDisplay, restoreSystemState and runEnded are made
+//   while the run ends and must not.
+// - Waiting. Only waitUntil, readStandardInput and waitForPromptKey wait. While they wait the
+//   window is serviced, keys are queued and the picture keeps showing.
+// - The tone player. Its ticks are run by the run-time itself, on this clock, inside its waits
+//   (Runtime::waitUntil): a host never runs them, and learns of the player's decisions only as
+//   the Speaker calls below, in time order and each at the time it takes effect.
+//
+// The flow of a key: the window (or page, or key script) -> the host's collectKeys -> the
+// KeyboardQueue -> pollKey -> the animator's pendingKey. The flow of a tone: the animator ->
+// requestTone -> the ToneQueue -> the player's tick on the run's clock -> Speaker::sound and
+// silence -> the host's sound device and the recorder's outputs.
 
 #include <cstdint>
 #include <optional>
@@ -10,9 +27,18 @@
 #include "runtime/clock.hpp"
 #include "runtime/keyboard.hpp"
 #include "runtime/screen.hpp"
-#include "runtime/tones.hpp"
 
 namespace trazolin {
+
+// Where the player's decisions go: the host's speaker (and any recording of it).
+class Speaker {
+public:
+    virtual ~Speaker() = default;
+    // From `at` on, the speaker sounds a square wave of timerHz / divisor Hz.
+    virtual void sound(Nanoseconds at, std::uint16_t divisor) = 0;
+    // From `at` on, the speaker is silent.
+    virtual void silence(Nanoseconds at) = 0;
+};
 
 class Host : public Speaker {
 public:
@@ -22,34 +48,38 @@ public:
     // Puts the display back as it was found at start-up.
     virtual void giveBackDisplay() = 0;
 
-    // Time since start-up. waitUntil returns at `deadline` or later; while it waits the window
-    // stays serviced, keys are queued and the picture keeps showing.
+    // Time since start-up, never going back.
     virtual Nanoseconds now() = 0;
+    // Returns at `deadline` or later. Waits; may end the run.
     virtual void waitUntil(Nanoseconds deadline) = 0;
 
-    // Before the poll of `step`: move what was typed (and any key string due at this step) into
-    // the keyboard queue.
+    // Before the poll of `step`: moves what was typed (and any key string due at this step) into
+    // the keyboard queue. May end the run.
     virtual void collectKeys(KeyboardQueue& queue, std::int64_t step) = 0;
-    // A poll of `step` returned `key` (not called for "").
+    // The poll of `step` returned `key` (not called for "").
     virtual void keyReturned(std::int64_t /*step*/, KeyString /*key*/) {}
+    // Step `step` ended at `at`, its waits included.
+    virtual void stepEnded(std::int64_t /*step*/, Nanoseconds /*at*/) {}
 
     // Standard streams, as found at start-up.
     virtual bool standardInputIsConsole() = 0;
     virtual bool standardOutputIsConsole() = 0;
-    // The next byte of a redirected standard input, or -1 at its end.
+    // The next byte of a redirected standard input, or -1 at its end. Waits; may end the run.
     virtual int readStandardInput() = 0;
     // Bytes for standard output, written through at once.
     virtual void writeStandardOutput(std::string_view text) = 0;
 
     // The error prompt: whether a key can answer it at all, and the wait for that key (a brief
-    // pause, every key typed so far thrown away, then one key press).
+    // pause, every key typed so far thrown away, then one key press). Waits; an ending signal
+    // or a closed window answers it like a key.
     virtual bool canAnswerPrompt() = 0;
     virtual void waitForPromptKey() = 0;
 
-    // Puts back what the host changed in the system at start-up (break handling).
+    // Puts back what the host changed in the system at start-up (signal handling).
     virtual void restoreSystemState() {}
-    // The run ended at `at` after `stepsRun` steps: finish what records the run.
-    virtual void runEnded(Nanoseconds /*at*/, std::int64_t /*stepsRun*/) {}
+    // The run ended at `at`; the picture shows the work of `stepsShown` steps (a step cut short
+    // after its drawing counts). The last call a host gets.
+    virtual void runEnded(Nanoseconds /*at*/, std::int64_t /*stepsShown*/) {}
 };
 
 } // namespace trazolin

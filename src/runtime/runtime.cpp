@@ -45,6 +45,7 @@ void Runtime::finishStep() {
         waitUntil(stepStart_ + period);
     }
     stepStart_ = now_;
+    host.stepEnded(stepsRun_, now_);
     if (settings.stepLimit != 0 && stepsRun_ >= settings.stepLimit) endProgram();
 }
 
@@ -68,6 +69,7 @@ KeyString pollKey(Runtime& runtime) {
         runtime.host.collectKeys(runtime.keyboard, step);
         key = takeKeyString(runtime.keyboard);
     }
+    runtime.pollReturned();
     if (!key.empty()) runtime.host.keyReturned(step, key);
     return key;
 }

@@ -52,6 +52,10 @@ public:
     void waitUntil(Nanoseconds deadline);
     // Steps whose work is done (the one in progress not counted).
     std::int64_t stepsRun() const { return stepsRun_; }
+    // Steps whose poll has returned: their drawing is on the surface, or about to be, even when
+    // the run ends before the step does (in a tone wait, say).
+    std::int64_t stepsPolled() const { return stepsPolled_; }
+    void pollReturned() { ++stepsPolled_; }
 
     // Ends the current step: it lasts at least 1/pace, and after the last step of a limited
     // run the program ends here.
@@ -64,6 +68,7 @@ private:
     Nanoseconds now_ = 0;
     Nanoseconds stepStart_ = 0;
     std::int64_t stepsRun_ = 0;
+    std::int64_t stepsPolled_ = 0;
 };
 
 // The mode switch: only mode 12, the 640 × 480 16-colour raster, exists; it raises error 5

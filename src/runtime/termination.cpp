@@ -70,7 +70,7 @@ int terminate(Runtime& runtime, std::uint16_t errorCode) {
         runtime.host.giveBackDisplay();
         runtime.host.restoreSystemState();
     }
-    runtime.host.runEnded(runtime.now(), runtime.stepsRun());
+    runtime.host.runEnded(runtime.now(), runtime.stepsPolled());
     // A failure is never reported as success: any run-time error report ends with status 1.
     return errorCode == 0 ? exitNormal : exitRuntimeError;
 }

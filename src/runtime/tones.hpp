@@ -6,19 +6,10 @@
 #include <cstdint>
 
 #include "runtime/clock.hpp"
+#include "runtime/host.hpp"
 #include "runtime/library_fallbacks.hpp"
 
 namespace trazolin {
-
-// Where the player's decisions go: the host's speaker (and any recording of it).
-class Speaker {
-public:
-    virtual ~Speaker() = default;
-    // From `at` on, the speaker sounds a square wave of timerHz / divisor Hz.
-    virtual void sound(Nanoseconds at, std::uint16_t divisor) = 0;
-    // From `at` on, the speaker is silent.
-    virtual void silence(Nanoseconds at) = 0;
-};
 
 // The shared state of requestTone and the player. The player's ticks are run by whoever owns the
 // clock, in order and at their times, through advanceTo.

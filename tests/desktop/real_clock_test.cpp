@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/common/options.hpp"
-#include "platform/common/run_outputs.hpp"
 #include "platform/sdl/desktop_host.hpp"
 #include "runtime/runtime.hpp"
 
@@ -33,8 +32,7 @@ Nanoseconds median(std::vector<Nanoseconds> values) {
 class RealClock : public testing::Test {
 protected:
     Options options;
-    RunOutputs outputs{options};
-    DesktopHost host{options, outputs};
+    DesktopHost host{options};
 };
 
 TEST_F(RealClock, RequestsOneAfterAnotherReturnOneToneApart) {

@@ -216,19 +216,4 @@ std::string keyScriptText(KeyString key) {
     return text;
 }
 
-KeyRecorder::KeyRecorder(std::string path) : file_(std::move(path)) {}
-
-void KeyRecorder::record(std::int64_t step, KeyString key) {
-    if (key.empty()) return;
-    if (finished_) throw std::logic_error("a key recorded after the end of the run");
-    std::fprintf(file_.stream(), "%" PRId64 " %s\n", step, keyScriptText(key).c_str());
-}
-
-void KeyRecorder::finish(std::int64_t stepsRun) {
-    if (finished_) return;
-    finished_ = true;
-    std::fprintf(file_.stream(), "# ended after step %" PRId64 "\n", stepsRun);
-    file_.commit();
-}
-
 } // namespace trazolin

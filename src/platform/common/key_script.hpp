@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/common/staged_file.hpp"
 #include "runtime/keyboard.hpp"
 
 namespace trazolin {
@@ -83,21 +82,5 @@ private:
 // KEY as a script line writes it: printable ASCII other than space, backslash and # as itself,
 // anything else as a \xHH escape (uppercase hex) for each byte.
 std::string keyScriptText(KeyString key);
-
-// Writes a key script of the keys polls returned. The file appears only at finish.
-class KeyRecorder {
-public:
-    // Throws std::runtime_error when the file cannot be created.
-    explicit KeyRecorder(std::string path);
-    // "" (no key) is not written.
-    void record(std::int64_t step, KeyString key);
-    // Writes "# ended after step N" and renames the file into place; a second call does
-    // nothing. Throws std::runtime_error when the file cannot be completed.
-    void finish(std::int64_t stepsRun);
-
-private:
-    StagedFile file_;
-    bool finished_ = false;
-};
 
 } // namespace trazolin

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,10 +12,10 @@ constexpr std::uint16_t pcmFormat = 1;
 constexpr std::uint16_t channels = 1;
 constexpr std::uint16_t bytesPerSample = 2;
 constexpr std::uint32_t headerBytes = 44;
-constexpr long riffSizeOffset = 4;
-constexpr long dataSizeOffset = 40;
-// The RIFF size field counts the file less its first eight bytes, in 32 bits.
-constexpr std::uint64_t largestData = 0xFFFFFFFFu - (headerBytes - 8);
+constexpr std::int64_t riffSizeOffset = 4;
+constexpr std::int64_t dataSizeOffset = 40;
+// What a stream of unknown length puts in both size fields.
+constexpr std::uint32_t unknownSize = 0xFFFFFFFFu;
 
 void putU16(unsigned char* at, std::uint16_t value) {
     at[0] = static_cast<unsigned char>(value & 0xFF);
@@ -27,10 +26,10 @@ void putU32(unsigned char* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
 }
 
-std::array<unsigned char, headerBytes> header(std::uint32_t dataBytes) {
+std::array<unsigned char, headerBytes> header(std::uint32_t riffSize, std::uint32_t dataSize) {
     std::array<unsigned char, headerBytes> h{};
     std::memcpy(&h[0], "RIFF", 4);
-    putU32(&h[4], dataBytes + headerBytes - 8);
+    putU32(&h[4], riffSize);
     std::memcpy(&h[8], "WAVE", 4);
     std::memcpy(&h[12], "fmt ", 4);
     putU32(&h[16], 16);
@@ -41,21 +40,20 @@ std::array<unsigned char, headerBytes> header(std::uint32_t dataBytes) {
     putU16(&h[32], channels * bytesPerSample);
     putU16(&h[34], 8 * bytesPerSample);
     std::memcpy(&h[36], "data", 4);
-    putU32(&h[40], dataBytes);
+    putU32(&h[40], dataSize);
     return h;
 }
 
 } // namespace
 
-WavWriter::WavWriter(const std::string& path) : file_(path) {
-    const auto h = header(0);
-    if (std::fwrite(h.data(), 1, h.size(), stream()) != h.size()) fail(errno);
+WavWriter::WavWriter(OutputTarget& target) : target_(target) {
+    const auto h = target_.seekable() ? header(headerBytes - 8, 0) : header(unknownSize, unknownSize);
+    target_.write(h.data(), h.size());
 }
 
 void WavWriter::append(std::span<const std::int16_t> samples) {
-    std::FILE* const out = stream();
     if (dataBytes_ + samples.size() * bytesPerSample > largestData) {
-        throw std::runtime_error("cannot write " + path() + ": the sound is too long for a WAV file");
+        throw std::runtime_error("cannot write " + target_.path() + ": the sound is too long for a WAV file");
     }
     // Little-endian whatever the host, a chunk at a time.
     std::array<unsigned char, 4096> bytes;
@@ -65,35 +63,23 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
         for (std::size_t i = 0; i < count; ++i) {
             putU16(&bytes[i * bytesPerSample], static_cast<std::uint16_t>(samples[done + i]));
         }
-        const std::size_t size = count * bytesPerSample;
-        if (std::fwrite(bytes.data(), 1, size, out) != size) fail(errno);
+        target_.write(bytes.data(), count * bytesPerSample);
         done += count;
     }
     dataBytes_ += samples.size() * bytesPerSample;
 }
 
 void WavWriter::commit() {
-    if (file_.stream() == nullptr) return;  // committed already
-    std::FILE* const out = file_.stream();
-    unsigned char size[4];
-    putU32(size, static_cast<std::uint32_t>(dataBytes_ + headerBytes - 8));
-    if (std::fseek(out, riffSizeOffset, SEEK_SET) != 0 || std::fwrite(size, 1, 4, out) != 4) fail(errno);
-    putU32(size, static_cast<std::uint32_t>(dataBytes_));
-    if (std::fseek(out, dataSizeOffset, SEEK_SET) != 0 || std::fwrite(size, 1, 4, out) != 4) fail(errno);
-    file_.commit();
-}
-
-std::FILE* WavWriter::stream() {
-    std::FILE* const out = file_.stream();
-    if (out == nullptr) {
-        throw std::runtime_error("cannot write " + path() + ": the file was closed by an earlier failure");
+    if (target_.seekable()) {
+        unsigned char size[4];
+        putU32(size, static_cast<std::uint32_t>(dataBytes_ + headerBytes - 8));
+        target_.seek(riffSizeOffset);
+        target_.write(size, 4);
+        putU32(size, static_cast<std::uint32_t>(dataBytes_));
+        target_.seek(dataSizeOffset);
+        target_.write(size, 4);
     }
-    return out;
-}
-
-void WavWriter::fail(int error) {
-    file_.discard();
-    throw std::runtime_error("cannot write " + path() + ": " + std::strerror(error != 0 ? error : EIO));
+    target_.commit();
 }
 
 } // namespace trazolin

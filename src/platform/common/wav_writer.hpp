@@ -1,42 +1,37 @@
 #pragma once
-// Streams the speaker's samples into a WAV file (PCM, 48 000 Hz, mono, 16-bit). The samples go to
-// a temporary file beside the target, which takes the target's name only on commit: an
-// interrupted run never leaves a partial file behind.
+// Streams the speaker's samples into a WAV file (PCM, 48 000 Hz, mono, 16-bit). A target that
+// can seek gets the sizes in its header at the end; one that cannot (a pipe) gets the sizes
+// that stand for "as long as the stream goes".
 
 #include <cstdint>
 #include <span>
-#include <string>
 
-#include "platform/common/staged_file.hpp"
+#include "platform/common/output_target.hpp"
+#include "platform/common/square_wave.hpp"
 
 namespace trazolin {
 
 class WavWriter {
 public:
-    static constexpr int sampleRate = 48000;
+    static constexpr int sampleRate = SquareWave::sampleRate;
+    // The most sample bytes the format's 32-bit sizes can count.
+    static constexpr std::uint64_t largestData = 0xFFFFFFFFu - 36;
 
-    // Creates the temporary file; throws std::runtime_error naming `path` and the reason when the
-    // file cannot be written there.
-    explicit WavWriter(const std::string& path);
+    // Writes the header. Throws std::runtime_error naming the target and the cause.
+    explicit WavWriter(OutputTarget& target);
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Throws std::runtime_error when the samples cannot be written.
+    // Throws std::runtime_error when the samples cannot be written or would pass the format's
+    // limit.
     void append(std::span<const std::int16_t> samples);
-    // Completes the header, closes the file and renames it to the target; throws
-    // std::runtime_error (and removes the temporary file) when any of that fails.
+    // Completes the header and commits the target; throws std::runtime_error.
     void commit();
 
-    const std::string& path() const { return file_.path(); }
     std::uint64_t samplesWritten() const { return dataBytes_ / 2; }
 
 private:
-    // Removes the temporary file and throws, naming the target and the reason.
-    [[noreturn]] void fail(int error);
-    std::FILE* stream();
-
-    // Without a commit, the temporary file is removed.
-    StagedFile file_;
+    OutputTarget& target_;
     std::uint64_t dataBytes_ = 0;
 };
 

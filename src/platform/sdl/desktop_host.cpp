@@ -19,7 +19,6 @@ namespace {
 constexpr Nanoseconds millisecond = 1'000'000;
 // Events are looked at no more often than this when steps run back to back.
 constexpr Nanoseconds pumpInterval = 1 * millisecond;
-constexpr Nanoseconds outputFlushInterval = 100 * millisecond;
 // The longest sleep: a closed window is noticed within it even with nothing else to do.
 constexpr Nanoseconds longestSleep = 10 * millisecond;
 constexpr Nanoseconds promptPause = 200 * millisecond;
@@ -31,9 +30,8 @@ constexpr Keystroke interruptKey{3, 0x2E};
 
 } // namespace
 
-DesktopHost::DesktopHost(const Options& options, RunOutputs& outputs)
-    : outputs_(outputs),
-      choice_{options.window, options.scale},
+DesktopHost::DesktopHost(const Options& options)
+    : choice_{options.window, options.scale},
       showStats_(options.stats),
       unpaced_(options.pace == 0),
       inputIsConsole_(trazolin::standardInputIsConsole()),
@@ -73,7 +71,6 @@ std::optional<std::string> DesktopHost::takeDisplay(const DisplaySurface& surfac
 }
 
 void DesktopHost::giveBackDisplay() {
-    if (surface_ != nullptr) outputs_.surfaceAtEnd(*surface_);
     // The sound stops at once, queued samples and all.
     audio_.close();
     if (presenter_.isOpen()) displayGivenBackAt_ = now();
@@ -82,8 +79,6 @@ void DesktopHost::giveBackDisplay() {
 }
 
 void DesktopHost::waitUntil(Nanoseconds deadline) {
-    // No speaker event before the deadline can come while the run waits for it.
-    known_ = std::max(known_, deadline);
     for (;;) {
         endIfRequested();
         const Nanoseconds time = now();
@@ -93,12 +88,11 @@ void DesktopHost::waitUntil(Nanoseconds deadline) {
     }
 }
 
-void DesktopHost::collectKeys(KeyboardQueue& queue, std::int64_t step) {
+void DesktopHost::collectKeys(KeyboardQueue& queue, std::int64_t) {
     serviceBetweenSteps();
     for (int n = signals_.takeInterrupts(); n > 0; --n) typed_.push(interruptKey);
     endIfRequested();
     while (const auto entry = typed_.pop()) queue.push(entry->keystroke);
-    outputs_.feedKeys(queue, step);
 }
 
 int DesktopHost::readStandardInput() {
@@ -141,18 +135,11 @@ void DesktopHost::waitForPromptKey() {
     }
 }
 
-void DesktopHost::sound(Nanoseconds at, std::uint16_t divisor) {
-    outputs_.sound(at, divisor);
-    audio_.sound(at, divisor);
-}
+void DesktopHost::sound(Nanoseconds at, std::uint16_t divisor) { audio_.sound(at, divisor); }
 
-void DesktopHost::silence(Nanoseconds at) {
-    outputs_.silence(at);
-    audio_.silence(at);
-}
+void DesktopHost::silence(Nanoseconds at) { audio_.silence(at); }
 
-void DesktopHost::runEnded(Nanoseconds at, std::int64_t stepsRun) {
-    outputs_.runEnded(at, stepsRun);
+void DesktopHost::runEnded(Nanoseconds, std::int64_t stepsRun) {
     if (!showStats_) return;
     const Nanoseconds end = displayGivenBackAt_ > 0 ? displayGivenBackAt_ : now();
     const double seconds = static_cast<double>(end - displayTakenAt_) / nanosecondsPerSecond;
@@ -176,10 +163,6 @@ bool DesktopHost::service(Nanoseconds time, Nanoseconds room, KeyUse use) {
         nextPump_ = time + pumpInterval;
     }
     presentIfDue(time, room);
-    if (time >= nextOutputFlush_) {
-        outputs_.timePassed(known_);
-        nextOutputFlush_ = time + outputFlushInterval;
-    }
     return answered;
 }
 
@@ -271,8 +254,6 @@ void DesktopHost::endIfRequested() {
     endProgram();
 }
 
-std::unique_ptr<Host> makeDesktopHost(const Options& options, RunOutputs& outputs) {
-    return std::make_unique<DesktopHost>(options, outputs);
-}
+std::unique_ptr<Host> makeDesktopHost(const Options& options) { return std::make_unique<DesktopHost>(options); }
 
 } // namespace trazolin

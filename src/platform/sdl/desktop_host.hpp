@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "platform/common/options.hpp"
-#include "platform/common/run_outputs.hpp"
 #include "platform/common/signals.hpp"
 #include "platform/common/standard_streams.hpp"
 #include "platform/sdl/audio_output.hpp"
@@ -21,7 +20,7 @@ namespace trazolin {
 
 class DesktopHost final : public Host {
 public:
-    DesktopHost(const Options& options, RunOutputs& outputs);
+    explicit DesktopHost(const Options& options);
     ~DesktopHost() override;
 
     std::optional<std::string> takeDisplay(const DisplaySurface& surface) override;
@@ -29,7 +28,6 @@ public:
     Nanoseconds now() override;
     void waitUntil(Nanoseconds deadline) override;
     void collectKeys(KeyboardQueue& queue, std::int64_t step) override;
-    void keyReturned(std::int64_t step, KeyString key) override { outputs_.keyReturned(step, key); }
     bool standardInputIsConsole() override { return inputIsConsole_; }
     bool standardOutputIsConsole() override { return outputIsConsole_; }
     int readStandardInput() override;
@@ -64,7 +62,6 @@ private:
     // Ends the run (once) when a signal or the window asked for it.
     void endIfRequested();
 
-    RunOutputs& outputs_;
     const DisplayChoice choice_;
     const bool showStats_;
     const bool unpaced_;
@@ -79,12 +76,9 @@ private:
     StandardInputReader input_;
     const DisplaySurface* surface_ = nullptr;
 
-    // Every speaker event before this time has come: the last deadline waited for.
-    Nanoseconds known_ = 0;
     Nanoseconds nextPump_ = 0;
     Nanoseconds nextFrame_ = 0;
     Nanoseconds presentCost_ = 0;  // what showing a frame takes, on a running average
-    Nanoseconds nextOutputFlush_ = 0;
     bool windowClosed_ = false;
     bool endThrown_ = false;
 
@@ -94,6 +88,6 @@ private:
     std::int64_t frames_ = 0;
 };
 
-std::unique_ptr<Host> makeDesktopHost(const Options& options, RunOutputs& outputs);
+std::unique_ptr<Host> makeDesktopHost(const Options& options);
 
 } // namespace trazolin

@@ -1,4 +1,4 @@
-#include "platform/common/png_reader.hpp"
+#include "png_reader.hpp"
 
 #include <array>
 #include <cerrno>

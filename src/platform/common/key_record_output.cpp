@@ -1,0 +1,23 @@
+#include "platform/common/key_record_output.hpp"
+
+#include "platform/common/key_script.hpp"
+
+namespace trazolin {
+
+void KeyRecordOutput::started(const DisplaySurface&, Nanoseconds) { target_.open(); }
+
+void KeyRecordOutput::keyReturned(std::int64_t step, KeyString key) {
+    writeLine(std::to_string(step) + " " + keyScriptText(key));
+}
+
+void KeyRecordOutput::runEnded(Nanoseconds, std::int64_t stepsShown) {
+    writeLine("# ended after step " + std::to_string(stepsShown));
+    target_.commit();
+}
+
+void KeyRecordOutput::writeLine(const std::string& line) {
+    const std::string text = line + "\n";
+    target_.write(text.data(), text.size());
+}
+
+} // namespace trazolin

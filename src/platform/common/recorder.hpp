@@ -1,0 +1,62 @@
+#pragma once
+// Records and replays a run for any host. It wraps the host the run was given and passes every
+// call through, adding what records or replays the run: the scripted keys of --keys join the
+// keyboard queue after what was typed, and every output (--record-keys, --png, --wav, the
+// progress line) learns of the run through the RunOutput events. No host knows of files.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/common/key_script.hpp"
+#include "platform/common/options.hpp"
+#include "platform/common/run_output.hpp"
+#include "runtime/host.hpp"
+
+namespace trazolin {
+
+class Recorder final : public Host {
+public:
+    // Checks every input and output before anything runs: throws UsageError for a value no run
+    // may take (two outputs naming one file, say), KeyScriptError for a faulty key script and
+    // std::runtime_error for a file that cannot be used.
+    Recorder(Host& host, const Options& options);
+    ~Recorder() override;
+
+    // Whether an output could not be completed (its message went to standard error).
+    bool failed() const { return failed_; }
+
+    std::optional<std::string> takeDisplay(const DisplaySurface& surface) override;
+    void giveBackDisplay() override { host_.giveBackDisplay(); }
+    Nanoseconds now() override { return host_.now(); }
+    void waitUntil(Nanoseconds deadline) override { host_.waitUntil(deadline); }
+    void collectKeys(KeyboardQueue& queue, std::int64_t step) override;
+    void keyReturned(std::int64_t step, KeyString key) override;
+    void stepEnded(std::int64_t step, Nanoseconds at) override;
+    bool standardInputIsConsole() override { return host_.standardInputIsConsole(); }
+    bool standardOutputIsConsole() override { return host_.standardOutputIsConsole(); }
+    int readStandardInput() override { return host_.readStandardInput(); }
+    void writeStandardOutput(std::string_view text) override { host_.writeStandardOutput(text); }
+    bool canAnswerPrompt() override { return host_.canAnswerPrompt(); }
+    void waitForPromptKey() override { host_.waitForPromptKey(); }
+    void sound(Nanoseconds at, std::uint16_t divisor) override;
+    void silence(Nanoseconds at) override;
+    void restoreSystemState() override { host_.restoreSystemState(); }
+    void runEnded(Nanoseconds at, std::int64_t stepsShown) override;
+
+private:
+    // Tells every output still working of an event; one that fails is reported and given up.
+    template <typename Event>
+    void tell(Event&& event);
+    void report(const std::exception& error);
+
+    Host& host_;
+    std::optional<ScriptedKeyFeeder> keys_;
+    std::vector<std::unique_ptr<RunOutput>> outputs_;
+    std::vector<bool> givenUp_;
+    bool started_ = false;
+    bool failed_ = false;
+};
+
+} // namespace trazolin

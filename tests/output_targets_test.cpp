@@ -1,0 +1,263 @@
+// The one rule every output follows, tried on the real binary as root and as an unprivileged
+// user: new files and regular files are staged and put in place at the end, links are followed
+// and stay links, devices, FIFOs and standard output are written straight through and never
+// replaced, and what no run may write to is refused before the run.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "process_runner.hpp"
+#include "scratch_folder.hpp"
+
+namespace trazolin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MeasuredResult;
+using test::OutputKind;
+using test::ProcessSpec;
+using test::readFile;
+using test::ScratchFolder;
+using test::writeFile;
+
+// The picture of this run, for comparing what reached a target.
+const std::vector<std::string> shortRun{"--headless", "--steps", "40"};
+
+mode_t permissionBits(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+bool isCharacterDevice(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+enum class User { root, nobody };
+
+std::string userName(const testing::TestParamInfo<User>& info) {
+    return info.param == User::root ? "root" : "nobody";
+}
+
+// Each test runs the binary as root, and as nobody from a copy nobody may run, in a folder
+// open to both.
+class OutputTargets : public testing::TestWithParam<User> {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make devices and to run as nobody";
+        fs::permissions(folder.folder(), fs::perms::all | fs::perms::sticky_bit);
+        if (GetParam() == User::nobody) {
+            binary = programs.path("trazolin");
+            fs::copy_file(TRAZOLIN_BINARY, binary);
+            fs::permissions(programs.folder(), fs::perms::owner_all | fs::perms::group_read |
+                                                   fs::perms::group_exec | fs::perms::others_read |
+                                                   fs::perms::others_exec);
+        }
+    }
+
+    ProcessSpec spec(std::vector<std::string> outputs) const {
+        ProcessSpec s;
+        s.arguments = shortRun;
+        s.arguments.insert(s.arguments.end(), outputs.begin(), outputs.end());
+        s.binary = binary;
+        s.asNobody = GetParam() == User::nobody;
+        return s;
+    }
+    MeasuredResult run(std::vector<std::string> outputs) const { return test::runMeasured(spec(outputs)); }
+    std::string path(const std::string& name) const { return folder.path(name); }
+    // A file nobody may replace, as the user would have made it.
+    void makeFile(const std::string& name, const std::string& bytes, mode_t mode) const {
+        writeFile(path(name), bytes);
+        ::chmod(path(name).c_str(), mode);
+        if (GetParam() == User::nobody) {
+            ASSERT_EQ(::chown(path(name).c_str(), 65534, 65534), 0);
+        }
+    }
+    // The picture of the short run as a plain file would hold it.
+    std::string expectedPicture() {
+        const std::string reference = references.path("reference.png");
+        std::vector<std::string> arguments = shortRun;
+        arguments.insert(arguments.end(), {"--png", reference});
+        EXPECT_EQ(test::runTrazolin(arguments).exitStatus, 0);
+        return readFile(reference);
+    }
+
+    ScratchFolder folder;
+    ScratchFolder programs;
+    ScratchFolder references;
+    std::string binary;
+};
+
+TEST_P(OutputTargets, ANewFileAppearsWithWhatTheUmaskAllows) {
+    const MeasuredResult result = run({"--png", path("new.png")});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(readFile(path("new.png")), expectedPicture());
+    EXPECT_EQ(permissionBits(path("new.png")), 0644u);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"new.png"});
+}
+
+TEST_P(OutputTargets, AReplacedFileKeepsItsPermissionBits) {
+    makeFile("old.png", "an older picture", 0640);
+    EXPECT_EQ(run({"--png", path("old.png")}).exitStatus, 0);
+    EXPECT_EQ(readFile(path("old.png")), expectedPicture());
+    EXPECT_EQ(permissionBits(path("old.png")), 0640u);
+}
+
+TEST_P(OutputTargets, ALinkIsFollowedAndStaysALink) {
+    makeFile("picture.png", "an older picture", 0644);
+    fs::create_symlink("picture.png", path("link.png"));
+    EXPECT_EQ(run({"--png", path("link.png")}).exitStatus, 0);
+    EXPECT_TRUE(fs::is_symlink(path("link.png")));
+    EXPECT_EQ(readFile(path("picture.png")), expectedPicture());
+}
+
+TEST_P(OutputTargets, ALinkToAFolderIsRefusedBeforeTheRun) {
+    fs::create_directory(path("pictures"));
+    fs::create_symlink("pictures", path("link"));
+    const MeasuredResult result = run({"--png", path("link")});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardError,
+              "trazolin: cannot write " + path("link") + ": it is a directory (see trazolin --help)\n");
+    EXPECT_TRUE(fs::is_empty(path("pictures")));
+}
+
+TEST_P(OutputTargets, ADeviceIsWrittenThroughAndNeverReplaced) {
+    // A null device of the test's own; every output may take it at once.
+    ASSERT_EQ(::mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ::chmod(path("null").c_str(), 0666);
+    const MeasuredResult result = run({"--png", path("null"), "--wav", path("null"), "--record-keys", path("null")});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_TRUE(isCharacterDevice(path("null")));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"null"});
+}
+
+TEST_P(OutputTargets, AFifosReaderReceivesTheWholeFile) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0666), 0);
+    ::chmod(path("fifo").c_str(), 0666);
+    // The reader is there from the start; the picture fits the FIFO's buffer.
+    const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const MeasuredResult result = run({"--png", path("fifo")});
+    std::string received;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, got);
+    ::close(reader);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(received, expectedPicture());
+    EXPECT_TRUE(fs::is_fifo(path("fifo")));
+}
+
+TEST_P(OutputTargets, StandardOutputTakesAPictureInAPipeButNotOnATerminal) {
+    const MeasuredResult piped = run({"--png", "-"});
+    EXPECT_EQ(piped.exitStatus, 0);
+    EXPECT_EQ(piped.standardOutput, expectedPicture());
+
+    ProcessSpec onTerminal = spec({"--png", "-"});
+    onTerminal.outputKind = OutputKind::terminal;
+    const MeasuredResult refused = test::runMeasured(onTerminal);
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_EQ(refused.standardError, "trazolin: --png - would write binary data to the terminal; redirect "
+                                     "standard output (see trazolin --help)\n");
+
+    ProcessSpec keys = spec({"--record-keys", "-"});
+    keys.outputKind = OutputKind::terminal;
+    const MeasuredResult text = test::runMeasured(keys);
+    EXPECT_EQ(text.exitStatus, 0) << text.standardError;
+    EXPECT_NE(text.standardOutput.find("# ended after step 40"), std::string::npos) << text.standardOutput;
+}
+
+TEST_P(OutputTargets, WhatNoRunMayWriteIsAUsageErrorAndChangesNothing) {
+    makeFile("kept.png", "kept", 0644);
+    fs::create_symlink("kept.png", path("link.png"));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0666), 0);
+    struct Case {
+        std::vector<std::string> outputs;
+        std::string error;
+    };
+    const std::string kept = path("kept.png");
+    const std::string link = path("link.png");
+    for (const Case& c : {
+             Case{{"--png", ""}, "--png needs a file name; the empty name names none"},
+             Case{{"--png", kept, "--wav", kept}, "--png " + kept + " and --wav " + kept + " name the same file"},
+             Case{{"--wav", link, "--png", kept}, "--png " + kept + " and --wav " + link + " name the same file"},
+             Case{{"--png", path("fifo"), "--record-keys", path("fifo")},
+                  "--record-keys " + path("fifo") + " and --png " + path("fifo") + " name the same file"},
+             Case{{"--png", "-", "--record-keys", "-"}, "--record-keys - and --png - name the same file"},
+         }) {
+        const MeasuredResult result = run(c.outputs);
+        EXPECT_EQ(result.exitStatus, 2) << c.error;
+        EXPECT_EQ(result.standardError, "trazolin: " + c.error + " (see trazolin --help)\n");
+    }
+    EXPECT_EQ(readFile(kept), "kept");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"fifo", "kept.png", "link.png"}));
+}
+
+TEST_P(OutputTargets, ARunKilledMidwayLeavesWhatWasThereAndNothingElse) {
+    makeFile("old.wav", "an older sound", 0644);
+    ProcessSpec s = spec({"--wav", path("old.wav"), "--png", path("new.png"), "--record-keys", path("new.keys")});
+    s.arguments.erase(s.arguments.begin() + 1, s.arguments.begin() + 3);  // no step limit
+    s.inputKind = test::InputKind::pipe;
+    bool staged = false;
+    s.whileInputOpen = [&](int pid) {
+        staged = test::waitForOpenFiles(pid, folder.folder(), 3);
+        ::kill(pid, SIGKILL);
+    };
+    const MeasuredResult result = test::runMeasured(s);
+    EXPECT_TRUE(staged);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_EQ(readFile(path("old.wav")), "an older sound");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"old.wav"});
+}
+
+INSTANTIATE_TEST_SUITE_P(AsEachUser, OutputTargets, testing::Values(User::root, User::nobody), userName);
+
+// A slow run streams its sound out as it goes: a second a step holds no more than a step's
+// samples in memory.
+TEST(RunOutputs, ASlowRunsSoundStaysInBoundedMemory) {
+    const ScratchFolder folder;
+    ProcessSpec spec;
+    spec.arguments = {"--headless", "--pace", "1", "--steps", "300", "--wav", folder.path("slow.wav")};
+    const MeasuredResult result = test::runMeasured(spec);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(fs::file_size(folder.path("slow.wav")), 44u + 300u * 96000u);
+    EXPECT_LT(result.maxResidentKilobytes, 20'000) << "300 s of sound held in memory";
+}
+
+TEST(RunOutputs, ASoundBoundToPassTheWavLimitIsRefusedBeforeTheRun) {
+    const ScratchFolder folder;
+    const test::ProcessResult result =
+        test::runTrazolin({"--headless", "--pace", "1", "--steps", "100000", "--wav", folder.path("long.wav")});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardError, "trazolin: --wav cannot hold 100000 steps at 1 a second: a WAV file ends "
+                                    "after 12 hours of sound (see trazolin --help)\n");
+    EXPECT_TRUE(folder.names().empty());
+}
+
+#ifdef TRAZOLIN_TEST_DESKTOP
+// A run that cannot start writes nothing at all and leaves what was there.
+TEST(RunOutputs, ARunWithoutADisplayLeavesEveryFileAsItWas) {
+    const ScratchFolder folder;
+    writeFile(folder.path("old.png"), "an older picture");
+    ProcessSpec spec;
+    spec.arguments = {"--steps", "5", "--png", folder.path("old.png"), "--wav", folder.path("new.wav"),
+                      "--record-keys", folder.path("new.keys")};
+    spec.unsetVariables = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    const MeasuredResult result = test::runMeasured(spec);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"old.png"});
+    EXPECT_EQ(readFile(folder.path("old.png")), "an older picture");
+}
+#endif
+
+} // namespace
+} // namespace trazolin
