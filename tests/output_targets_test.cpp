@@ -187,7 +187,7 @@ TEST_P(OutputTargets, WhatNoRunMayWriteIsAUsageErrorAndChangesNothing) {
     const std::string kept = path("kept.png");
     const std::string link = path("link.png");
     for (const Case& c : {
-             Case{{"--png", ""}, "--png needs a file name; the empty name names none"},
+             Case{{"--png", ""}, "--png is missing its FILE"},
              Case{{"--png", kept, "--wav", kept}, "--png " + kept + " and --wav " + kept + " name the same file"},
              Case{{"--wav", link, "--png", kept}, "--png " + kept + " and --wav " + link + " name the same file"},
              Case{{"--png", path("fifo"), "--record-keys", path("fifo")},
