@@ -1,0 +1,168 @@
+#include "platform/common/video/gif_encoder.hpp"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace trazolin {
+namespace {
+
+constexpr int width = DisplaySurface::width;
+constexpr int height = DisplaySurface::height;
+constexpr std::int64_t longestDelay = 65535;  // hundredths in the format's 16 bits
+
+struct Rectangle {
+    int left = width, top = height, right = -1, bottom = -1;
+    bool empty() const { return right < left; }
+};
+
+Rectangle changedArea(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after) {
+    Rectangle area;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* a = before.data() + static_cast<std::ptrdiff_t>(y) * width;
+        const std::uint8_t* b = after.data() + static_cast<std::ptrdiff_t>(y) * width;
+        if (std::memcmp(a, b, width) == 0) continue;
+        int first = 0;
+        while (a[first] == b[first]) ++first;
+        int last = width - 1;
+        while (a[last] == b[last]) --last;
+        area.left = std::min(area.left, first);
+        area.right = std::max(area.right, last);
+        area.top = std::min(area.top, y);
+        area.bottom = y;
+    }
+    return area;
+}
+
+} // namespace
+
+int GifEncoder::writeToDescriptor(GifFileType* gif, const std::uint8_t* bytes, int size) {
+    auto* out = static_cast<BufferedDescriptor*>(gif->UserData);
+    out->append(bytes, static_cast<std::size_t>(size));
+    return out->error() == 0 ? size : 0;
+}
+
+GifEncoder::GifEncoder(const VideoSettings& settings)
+    : settings_(settings),
+      out_(settings.descriptor),
+      shown_(static_cast<std::size_t>(width) * height),
+      pending_(shown_.size()) {
+    int error = 0;
+    gif_ = EGifOpen(&out_, &GifEncoder::writeToDescriptor, &error);
+    if (gif_ == nullptr) fail(error);
+    EGifSetGifVersion(gif_, true);
+    std::array<GifColorType, palette.size()> colours;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        colours[i] = GifColorType{palette[i].red, palette[i].green, palette[i].blue};
+    }
+    ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
+    if (map == nullptr) fail(E_GIF_ERR_NOT_ENOUGH_MEM);
+    const int described = EGifPutScreenDesc(gif_, width, height, 8, background, map);
+    GifFreeMapObject(map);
+    if (described != GIF_OK) fail(gif_->Error);
+    // Loops for ever: the application extension that viewers read for it.
+    static const std::uint8_t loopForEver[3] = {1, 0, 0};
+    if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+        EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") != GIF_OK ||
+        EGifPutExtensionBlock(gif_, 3, loopForEver) != GIF_OK || EGifPutExtensionTrailer(gif_) != GIF_OK) {
+        fail(gif_->Error);
+    }
+}
+
+GifEncoder::~GifEncoder() {
+    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+}
+
+std::int64_t GifEncoder::hundredthsAt(std::int64_t frame) const {
+    const std::int64_t fps = settings_.framesPerSecond;
+    return (frame * 200 + fps) / (2 * fps);
+}
+
+void GifEncoder::addFrame(FramePixels colours) {
+    const std::int64_t start = hundredthsAt(frames_++);
+    if (havePending_ && std::equal(colours.begin(), colours.end(), pending_.begin())) return;
+    // A frame that would last no hundredth is never seen: the next one takes its place.
+    if (havePending_ && start > pendingStart_) writePending(start - pendingStart_);
+    std::copy(colours.begin(), colours.end(), pending_.begin());
+    pendingStart_ = start;
+    havePending_ = true;
+}
+
+void GifEncoder::finish(Nanoseconds length) {
+    const std::int64_t end = (length + 5'000'000) / 10'000'000;
+    if (havePending_ && (end > pendingStart_ || !wroteFrame_)) writePending(std::max<std::int64_t>(end - pendingStart_, 0));
+    havePending_ = false;
+    int error = 0;
+    GifFileType* gif = gif_;
+    gif_ = nullptr;
+    if (EGifCloseFile(gif, &error) != GIF_OK) fail(error);
+    out_.flush();
+    if (out_.error() != 0) throw writeFailure(settings_.name, std::strerror(out_.error()));
+}
+
+void GifEncoder::writePending(std::int64_t delay) {
+    Rectangle area{0, 0, width - 1, height - 1};
+    int transparent = NO_TRANSPARENT_COLOR;
+    if (wroteFrame_) {
+        area = changedArea(shown_, pending_);
+        if (area.empty()) area = Rectangle{0, 0, 0, 0};  // the same picture: one pixel, for the delay
+        // A colour none of the changed pixels takes stands for the pixels left as they were.
+        unsigned used = 0;
+        for (int y = area.top; y <= area.bottom; ++y) {
+            for (int x = area.left; x <= area.right; ++x) {
+                const auto at = static_cast<std::size_t>(y * width + x);
+                if (shown_[at] != pending_[at]) used |= 1u << pending_[at];
+            }
+        }
+        for (int colour = 0; colour < 16 && transparent == NO_TRANSPARENT_COLOR; ++colour) {
+            if ((used & (1u << colour)) == 0) transparent = colour;
+        }
+    }
+    const int w = area.right - area.left + 1;
+    const int h = area.bottom - area.top + 1;
+    image_.resize(static_cast<std::size_t>(w) * h);
+    std::uint8_t* out = image_.data();
+    for (int y = area.top; y <= area.bottom; ++y) {
+        const auto row = static_cast<std::size_t>(y * width);
+        for (int x = area.left; x <= area.right; ++x) {
+            const std::uint8_t colour = pending_[row + static_cast<std::size_t>(x)];
+            *out++ = transparent != NO_TRANSPARENT_COLOR && colour == shown_[row + static_cast<std::size_t>(x)]
+                         ? static_cast<std::uint8_t>(transparent)
+                         : colour;
+        }
+        std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.left)), w,
+                    shown_.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.left)));
+    }
+    writeImage(area.left, area.top, w, h, transparent, std::min(delay, longestDelay));
+    wroteFrame_ = true;
+    // A still longer than the format's longest delay goes on in one-pixel frames that change nothing.
+    for (delay -= longestDelay; delay > 0; delay -= longestDelay) {
+        image_.assign(1, shown_[0]);
+        writeImage(0, 0, 1, 1, NO_TRANSPARENT_COLOR, std::min(delay, longestDelay));
+    }
+}
+
+void GifEncoder::writeImage(int left, int top, int w, int h, int transparent, std::int64_t delay) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = static_cast<int>(delay);
+    control.TransparentColor = transparent;
+    GifByteType extension[4];
+    const auto size = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(size), extension) != GIF_OK ||
+        EGifPutImageDesc(gif_, left, top, w, h, false, nullptr) != GIF_OK ||
+        EGifPutLine(gif_, image_.data(), w * h) != GIF_OK) {
+        fail(gif_->Error);
+    }
+}
+
+void GifEncoder::fail(int gifError) {
+    if (out_.error() != 0) throw writeFailure(settings_.name, std::strerror(out_.error()));
+    const char* reason = GifErrorString(gifError);
+    throw writeFailure(settings_.name, reason != nullptr ? reason : "the GIF library failed");
+}
+
+} // namespace trazolin
