@@ -1,0 +1,66 @@
+#include "animator/replay.hpp"
+
+#include "animator/pattern_state.hpp"
+#include "animator/step_loop.hpp"
+
+namespace trazolin {
+namespace {
+
+// Hands each poll the key of its step and throws away everything the run sends out.
+class ReplayHost final : public Host {
+public:
+    KeyString nextKey;
+
+    std::optional<std::string> takeDisplay(const DisplaySurface&) override { return std::nullopt; }
+    void giveBackDisplay() override {}
+    Nanoseconds now() override { return clock_; }
+    void waitUntil(Nanoseconds deadline) override { clock_ = deadline > clock_ ? deadline : clock_; }
+    void collectKeys(KeyboardQueue& queue, std::int64_t) override {
+        if (!nextKey.empty()) queue.push(nextKey);
+        nextKey = {};
+    }
+    bool standardInputIsConsole() override { return true; }
+    bool standardOutputIsConsole() override { return true; }
+    int readStandardInput() override { return -1; }
+    void writeStandardOutput(std::string_view) override {}
+    bool canAnswerPrompt() override { return false; }
+    void waitForPromptKey() override {}
+    void sound(Nanoseconds, std::uint16_t) override {}
+    void silence(Nanoseconds) override {}
+
+private:
+    Nanoseconds clock_ = 0;
+};
+
+RunSettings replaySettings(RunSettings settings) {
+    settings.pace = 0;
+    settings.stepLimit = 0;
+    settings.keysFromStandardInput = false;
+    return settings;
+}
+
+class AnimatorReplay final : public Replay {
+public:
+    explicit AnimatorReplay(const RunSettings& settings) : runtime_(host_, replaySettings(settings)) {
+        startUp(state_, runtime_);
+    }
+    const DisplaySurface& surface() const override { return runtime_.surface; }
+    void runStep(KeyString key) override {
+        host_.nextKey = key;
+        trazolin::runStep(state_, runtime_);
+        runtime_.finishStep();
+    }
+
+private:
+    ReplayHost host_;
+    Runtime runtime_;
+    PatternState state_;
+};
+
+} // namespace
+
+std::unique_ptr<Replay> makeAnimatorReplay(const RunSettings& settings) {
+    return std::make_unique<AnimatorReplay>(settings);
+}
+
+} // namespace trazolin
