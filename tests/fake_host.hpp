@@ -77,7 +77,7 @@ public:
             const TypedKey& key = typed_[i];
             if (key.step > step) {
                 typed_[kept++] = key;
-            } else if (key.entry.translated) {
+            } else if (key.entry.isKeyString) {
                 queue.push(key.entry.keyString);
             } else {
                 queue.push(key.entry.keystroke);

@@ -24,9 +24,9 @@ namespace {
 using Pixel = std::pair<int, int>;
 using PixelSet = std::set<Pixel>;
 
-constexpr std::uint16_t solid = 0xFFFF;
-constexpr std::int16_t plain = 0;
-constexpr std::int16_t box = 1;
+constexpr std::uint16_t solid = solidStyle;
+constexpr std::int16_t plain = plainLine;
+constexpr std::int16_t box = boxOutline;
 
 PixelSet rowRun(int y, int fromX, int toX) {
     PixelSet pixels;

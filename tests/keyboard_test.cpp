@@ -187,11 +187,11 @@ TEST(KeyboardQueueEntries, PopGivesEntriesAsPushed) {
     queue.push(KeyString::character('x'));
     const auto first = queue.pop();
     ASSERT_TRUE(first);
-    EXPECT_FALSE(first->translated);
+    EXPECT_FALSE(first->isKeyString);
     EXPECT_EQ(first->keystroke, (Keystroke{0, 0x4C}));
     const auto second = queue.pop();
     ASSERT_TRUE(second);
-    EXPECT_TRUE(second->translated);
+    EXPECT_TRUE(second->isKeyString);
     EXPECT_EQ(second->keyString, "x");
     EXPECT_FALSE(queue.pop());
 }

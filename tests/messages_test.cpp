@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/code_page.hpp"
 #include "runtime/messages.hpp"
 
 namespace trazolin {
@@ -29,18 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, RecordsAndTheirTexts,
     testing::Values(RecordCase{0x1005, "Appel de fonction interdit"},
                     RecordCase{0x1006, "Dépassement de capacité"},
-                    RecordCase{0x1007, "Mémoire insuffisante"},
                     RecordCase{0x100B, "Division par zéro"},
-                    RecordCase{0x100E, "Espace pour chaînes saturé"},
-                    RecordCase{0x1010, "Formule de chaîne trop complexe"},
                     RecordCase{0x10FF, "Erreur non imprimable"},
-                    RecordCase{0x9000, "Espace pour chaînes altéré"},
-                    RecordCase{0x9800, "Version de DOS 2.10 ou ultérieure requise"},
-                    RecordCase{0x9802, "Mémoire insuffisante"},
-                    RecordCase{0x9803, "Erreur dans la zone mémoire allouée au DOS"},
-                    RecordCase{0x9804, "Pile lointaine altérée"},
-                    RecordCase{0x9A02, "R6002\r\n- virgule flottante non chargée\r\n"},
-                    RecordCase{0x9AFF, "\r\nerreur d'exécution "},
                     RecordCase{0x8007, "Appuyez sur une touche pour retourner au système"},
                     RecordCase{0x8008, " dans "},
                     RecordCase{0x800B, "module "},
@@ -50,7 +41,6 @@ TEST(MessageRecords, AreStoredInTheCodePage) {
     EXPECT_EQ(findMessage(0x800C), " \x85 l'adresse ");
     EXPECT_EQ(findMessage(0x1006), "D\x82passement de capacit\x82");
     EXPECT_EQ(findMessage(0x8007), "Appuyez sur une touche pour retourner au syst\x8A" "me");
-    EXPECT_EQ(findMessage(0x9804), "Pile lointaine alt\x82r\x82" "e");
 }
 
 TEST(MessageRecords, IdsWithoutARecordAreNotFound) {
@@ -65,16 +55,13 @@ TEST(MessageForCode, ErrorNumbersAndIds) {
     EXPECT_EQ(cp437ToUtf8(messageForCode(5)), "Appel de fonction interdit");
     EXPECT_EQ(cp437ToUtf8(messageForCode(6)), "Dépassement de capacité");
     EXPECT_EQ(cp437ToUtf8(messageForCode(11)), "Division par zéro");
-    EXPECT_EQ(cp437ToUtf8(messageForCode(16)), "Formule de chaîne trop complexe");
     // Codes above 255 are ids themselves.
-    EXPECT_EQ(cp437ToUtf8(messageForCode(0x9000)), "Espace pour chaînes altéré");
-    EXPECT_EQ(cp437ToUtf8(messageForCode(0x9802)), "Mémoire insuffisante");
     EXPECT_EQ(cp437ToUtf8(messageForCode(0x1005)), "Appel de fonction interdit");
 }
 
 TEST(MessageForCode, CodesWithoutARecordAreUnprintable) {
     for (const std::uint16_t code :
-         {0, 1, 13, 200, 254, 255, 256, 0x0105, 0x9001, 0x9801, 0xFFFF}) {
+         {0, 1, 7, 13, 14, 16, 200, 254, 255, 256, 0x0105, 0x9000, 0x9801, 0xFFFF}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(messageForCode(code), "Erreur non imprimable");
     }

@@ -4,6 +4,7 @@
 #include <source_location>
 #include <string>
 
+#include "runtime/code_page.hpp"
 #include "runtime/messages.hpp"
 #include "runtime/termination.hpp"
 
@@ -32,16 +33,6 @@ TEST(ErrorReport, NumberWithoutARecordIsUnprintable) {
               "\r\nErreur non imprimable dans module TRAZOLIN à l'adresse 1A2B:0C3D\r\n");
 }
 
-TEST(ErrorReport, LocationOnlyBelow9400) {
-    EXPECT_EQ(cp437ToUtf8(errorReport(0x9000, someCall)),
-              "\r\nEspace pour chaînes altéré dans module TRAZOLIN à l'adresse 1A2B:0C3D\r\n");
-    EXPECT_EQ(cp437ToUtf8(errorReport(0x93FF, someCall)),
-              "\r\nErreur non imprimable dans module TRAZOLIN à l'adresse 1A2B:0C3D\r\n");
-    EXPECT_EQ(errorReport(0x9400, someCall), "\r\nErreur non imprimable\r\n");
-    EXPECT_EQ(cp437ToUtf8(errorReport(0x9800, someCall)),
-              "\r\nVersion de DOS 2.10 ou ultérieure requise\r\n");
-    EXPECT_EQ(cp437ToUtf8(errorReport(0x9802, someCall)), "\r\nMémoire insuffisante\r\n");
-}
 
 CodeLocation locationOfCaller(std::source_location where = std::source_location::current()) {
     return codeLocation(where);

@@ -63,7 +63,8 @@ void bounceAtEdges(PatternState& state, Runtime& runtime) {
 }
 
 void idleCount() {
-    // A hundred empty passes whose only effect was time; the step's pace stands for it now.
+    // A hundred empty passes whose only effect was time: the step's pace stands for it now. It
+    // stays as the third of the drift's five parts, so that the phase reads in its own order.
 }
 
 void randomTurn(PatternState& state, Runtime& runtime) {

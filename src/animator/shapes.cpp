@@ -5,8 +5,6 @@
 namespace trazolin {
 namespace {
 
-constexpr std::uint16_t solid = 0xFFFF;
-
 std::int16_t colourNumber(const PatternState& state) { return roundToInt16(exact(state.colour)); }
 
 bool isHeading(const PatternState& state, char heading) {
@@ -39,7 +37,7 @@ void drawShape(PatternState& state, Runtime& runtime) {
     if (state.shapeKind == 0) {
         figures.setFirstPoint(toSingle(x - state.size), toSingle(y - state.size));
         figures.setSecondPoint(toSingle(x + state.size), toSingle(y + state.size));
-        figures.drawLine(colourNumber(state), solid, 1);
+        figures.drawLine(colourNumber(state), solidStyle, boxOutline);
     } else {
         figures.setFirstPoint(state.x, state.y);
         figures.drawCircle(state.size, colourNumber(state));
@@ -58,7 +56,7 @@ void drawScatter(PatternState& state, Runtime& runtime) {
         const float x2 = toSingle(exact(random.next()) * 630);
         const float y2 = toSingle(exact(random.next()) * 480);
         figures.setSecondPoint(x2, y2);
-        figures.drawLine(colourNumber(state), solid, 0);
+        figures.drawLine(colourNumber(state), solidStyle, plainLine);
     }
     if (state.variant == 1) {
         const float x = toSingle(exact(random.next()) * 630);

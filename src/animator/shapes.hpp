@@ -6,6 +6,7 @@
 
 namespace trazolin {
 
+// Moves the shape first, then draws it where it now stands (or scatters a line or a circle).
 void drawAndMove(PatternState& state, Runtime& runtime);
 void drawShape(PatternState& state, Runtime& runtime);
 void drawScatter(PatternState& state, Runtime& runtime);

@@ -243,7 +243,7 @@ void Figures::drawLine(std::int16_t colour, std::uint16_t /*style*/, std::int16_
     const PixelPoint q = takePoint(secondPoint_);
     const std::uint8_t selected = selectColour(colour);
     const bool bothInside = inside(p, surface_.viewport) && inside(q, surface_.viewport);
-    if (mode != static_cast<std::int16_t>(LineMode::box)) {
+    if (mode != boxOutline) {
         if (bothInside) {
             rasterise(surface_, p, q, selected);
         } else {

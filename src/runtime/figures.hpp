@@ -15,7 +15,11 @@ struct RealPoint {
     float y;
 };
 
-enum class LineMode : std::int16_t { plain = 0, box = 1 };
+// What drawLine draws: the segment between the two points, or the outline of the box they span.
+inline constexpr std::int16_t plainLine = 0;
+inline constexpr std::int16_t boxOutline = 1;
+// The line style of all 16 pattern bits set: solid, the only one this program asks for.
+inline constexpr std::uint16_t solidStyle = 0xFFFF;
 
 class Figures {
 public:

@@ -74,7 +74,7 @@ std::optional<KeyboardQueue::Entry> KeyboardQueue::pop() {
 
 KeyString takeKeyString(KeyboardQueue& queue) {
     while (const std::optional<KeyboardQueue::Entry> entry = queue.pop()) {
-        if (entry->translated) return entry->keyString;
+        if (entry->isKeyString) return entry->keyString;
         // Ctrl+Break is skipped over; any other key without a string is simply lost.
         if (isCtrlBreak(entry->keystroke)) continue;
         return translateKeystroke(entry->keystroke).value_or(KeyString{});

@@ -59,7 +59,7 @@ bool isExtendedScanCode(std::uint8_t scanCode);
 class KeyboardQueue {
 public:
     struct Entry {
-        bool translated = false;
+        bool isKeyString = false;  // a ready-made key string, handed out as it stands
         Keystroke keystroke;
         KeyString keyString;
     };

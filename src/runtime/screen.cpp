@@ -5,7 +5,6 @@ namespace trazolin {
 void DisplaySurface::clear() {
     pixels_.fill(background);
     lastPoint = centre;
-    textCursor = {};
 }
 
 void DisplaySurface::resetForMode() {

@@ -34,32 +34,23 @@ struct Viewport {
     std::int16_t left = 0, top = 0, right = 639, bottom = 479;
 };
 
-struct TextCursor {
-    int column = 0;
-    int row = 0;
-    friend bool operator==(TextCursor, TextCursor) = default;
-};
-
 class DisplaySurface {
 public:
     static constexpr int width = 640;
     static constexpr int height = 480;
-    static constexpr int textColumns = 80;
-    static constexpr int textRows = 30;
     static constexpr PixelPoint centre{320, 240};
 
     std::uint8_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width + x)]; }
     std::uint8_t* row(int y) { return pixels_.data() + static_cast<std::ptrdiff_t>(y) * width; }
     const std::array<std::uint8_t, width * height>& pixels() const { return pixels_; }
 
-    // Every pixel to the background colour; the last point and the text cursor home.
+    // Every pixel to the background colour; the last point back at the centre.
     void clear();
     // The drawing-state reset of the mode switch: cleared, whole-surface viewport.
     void resetForMode();
 
     Viewport viewport;
     PixelPoint lastPoint = centre;
-    TextCursor textCursor;
 
 private:
     std::array<std::uint8_t, width * height> pixels_{};

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "runtime/code_page.hpp"
+#include "runtime/hex.hpp"
 #include "runtime/messages.hpp"
 #include "runtime/runtime.hpp"
 
@@ -14,10 +16,6 @@ std::string_view baseName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-void appendHex4(std::string& out, std::uint16_t value) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
-}
 
 } // namespace
 
@@ -41,15 +39,13 @@ void endProgram() { throw ProgramEnded{}; }
 std::string errorReport(std::uint16_t code, CodeLocation location) {
     std::string report = "\r\n";
     report += messageForCode(code);
-    if (code < 0x9400) {
-        report += *findMessage(messageId::in);
-        report += *findMessage(messageId::module);
-        report += moduleName;
-        report += *findMessage(messageId::atAddress);
-        appendHex4(report, location.segment);
-        report += ':';
-        appendHex4(report, location.offset);
-    }
+    report += *findMessage(messageId::in);
+    report += *findMessage(messageId::module);
+    report += moduleName;
+    report += *findMessage(messageId::atAddress);
+    appendHex(report, location.segment, 4);
+    report += ':';
+    appendHex(report, location.offset, 4);
     report += "\r\n";
     return report;
 }
@@ -59,17 +55,15 @@ void reportRuntimeError(Runtime& runtime, const RuntimeErrorRaised& error) {
 }
 
 int terminate(Runtime& runtime, std::uint16_t errorCode) {
-    if (errorCode < 0x9800) {
-        stopTones(runtime);  // the shutdown action of the tone service
-        if (errorCode != 0 && !runtime.inputRedirected && !runtime.outputRedirected &&
-            runtime.host.canAnswerPrompt()) {
-            runtime.host.writeStandardOutput("\r\n" + cp437ToUtf8(*findMessage(messageId::pressAKey)));
-            runtime.host.waitForPromptKey();
-            runtime.host.writeStandardOutput("\r\n");
-        }
-        runtime.host.giveBackDisplay();
-        runtime.host.restoreSystemState();
+    stopTones(runtime);  // the shutdown action of the tone service
+    if (errorCode != 0 && !runtime.inputRedirected && !runtime.outputRedirected &&
+        runtime.host.canAnswerPrompt()) {
+        runtime.host.writeStandardOutput("\r\n" + cp437ToUtf8(*findMessage(messageId::pressAKey)));
+        runtime.host.waitForPromptKey();
+        runtime.host.writeStandardOutput("\r\n");
     }
+    runtime.host.giveBackDisplay();
+    runtime.host.restoreSystemState();
     runtime.host.runEnded(runtime.now(), runtime.stepsPolled());
     // A failure is never reported as success: any run-time error report ends with status 1.
     return errorCode == 0 ? exitNormal : exitRuntimeError;

@@ -33,8 +33,7 @@ struct ProgramEnded {};
 
 inline constexpr char moduleName[] = "TRAZOLIN";
 
-// The report for a code, as the PC character set has it: CR LF, the message, the location for
-// codes below 0x9400, CR LF.
+// The report for a code, as the PC character set has it: CR LF, the message, the location, CR LF.
 std::string errorReport(std::uint16_t code, CodeLocation location);
 
 enum ExitStatus : int { exitNormal = 0, exitRuntimeError = 1, exitUsage = 2 };
@@ -45,7 +44,8 @@ int runProgram(Runtime& runtime, Body&& body);
 
 // Writes the report of a raised error to standard output.
 void reportRuntimeError(Runtime& runtime, const RuntimeErrorRaised& error);
-// The termination sequence for `errorCode` (0 for the normal end); gives the exit status.
+// The termination sequence for `errorCode` (0 for the normal end); gives the exit status. The
+// run's own orderly end, nothing to do with std::terminate.
 int terminate(Runtime& runtime, std::uint16_t errorCode);
 
 template <typename Body>

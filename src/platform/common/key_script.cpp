@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "runtime/hex.hpp"
+
 namespace trazolin {
 namespace {
 
@@ -23,8 +25,9 @@ int hexValue(char c) {
 }
 
 std::string byteEscape(unsigned char byte) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    return {'\\', 'x', digits[byte >> 4], digits[byte & 0x0F]};
+    std::string escape = "\\x";
+    appendHex(escape, byte, 2);
+    return escape;
 }
 
 // Control bytes mean the file is not a text file (or was damaged); tabs are blanks.

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "platform/sdl/sdl_keys.hpp"
-#include "platform/sdl/terminal_prompt.hpp"
+#include "platform/common/terminal_key_reader.hpp"
 #include "runtime/termination.hpp"
 
 namespace trazolin {

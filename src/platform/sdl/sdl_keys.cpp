@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "runtime/messages.hpp"
+#include "runtime/code_page.hpp"
 
 namespace trazolin {
 namespace {

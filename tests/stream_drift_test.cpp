@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/common/square_wave.hpp"
-#include "platform/sdl/stream_drift.hpp"
+#include "platform/common/stream_drift.hpp"
 
 namespace trazolin {
 namespace {

@@ -29,13 +29,13 @@ Nanoseconds median(std::vector<Nanoseconds> values) {
     return values[values.size() / 2];
 }
 
-class RealClock : public testing::Test {
+class DesktopHostClock : public testing::Test {
 protected:
     Options options;
     DesktopHost host{options};
 };
 
-TEST_F(RealClock, RequestsOneAfterAnotherReturnOneToneApart) {
+TEST_F(DesktopHostClock, RequestsOneAfterAnotherReturnOneToneApart) {
     Runtime runtime(host, RunSettings{});
     std::vector<Nanoseconds> returned;
     const Nanoseconds processorBefore = processorTime();
@@ -60,7 +60,7 @@ TEST_F(RealClock, RequestsOneAfterAnotherReturnOneToneApart) {
     EXPECT_LT(processorUsed, (returned.back() - returned.front()) / 5);
 }
 
-TEST_F(RealClock, StepsKeepThePaceWithAbsoluteDeadlines) {
+TEST_F(DesktopHostClock, StepsKeepThePaceWithAbsoluteDeadlines) {
     RunSettings settings;
     settings.pace = 500;
     Runtime runtime(host, settings);
@@ -71,7 +71,7 @@ TEST_F(RealClock, StepsKeepThePaceWithAbsoluteDeadlines) {
     EXPECT_NEAR(static_cast<double>(took), 1e9, 0.1e9);
 }
 
-TEST_F(RealClock, AWaitEndsAtItsDeadlineOrJustAfter) {
+TEST_F(DesktopHostClock, AWaitEndsAtItsDeadlineOrJustAfter) {
     std::vector<Nanoseconds> late;
     for (int wait = 1; wait <= 20; ++wait) {
         const Nanoseconds deadline = host.now() + 3 * millisecond;

@@ -1,4 +1,4 @@
-#include "platform/sdl/stream_drift.hpp"
+#include "platform/common/stream_drift.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/sdl/terminal_prompt.hpp"
+#include "platform/common/terminal_key_reader.hpp"
 
 #include <poll.h>
 #include <unistd.h>
