@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "animator/replay.hpp"
 #include "animator/step_loop.hpp"
 #include "platform/common/options.hpp"
 #include "platform/common/recorder.hpp"
@@ -44,18 +45,20 @@ int main(int argc, char** argv) {
     }
     const Options& options = *parsed.options;
 
+    RunSettings settings;
+    settings.pace = options.pace;
+    settings.stepLimit = options.steps;
+
     const std::unique_ptr<Host> host = makeHost(options);
     std::unique_ptr<Recorder> recorder;
     try {
-        recorder = std::make_unique<Recorder>(*host, options);
+        // A recording draws its frames from a replay of the run with the same settings.
+        recorder = std::make_unique<Recorder>(*host, options, [settings] { return makeAnimatorReplay(settings); });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "trazolin: %s (see trazolin --help)\n", error.what());
         return exitUsageStatus;
     }
 
-    RunSettings settings;
-    settings.pace = options.pace;
-    settings.stepLimit = options.steps;
     settings.keysFromStandardInput = !options.keysFile && !recorder->standardInputIsConsole();
 
     try {

@@ -15,7 +15,7 @@ fail() { echo "install test: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" --component trazolin >"$work/install.log" ||
   { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 
-expected=(bin/trazolin share/man/man1/trazolin.1 share/applications/trazolin.desktop
+expected=(bin/trazolin lib/trazolin/trazolin-video.so share/man/man1/trazolin.1 share/applications/trazolin.desktop
           share/icons/hicolor/256x256/apps/trazolin.png)
 for file in "${expected[@]}"; do
   [[ -f $prefix/$file ]] || fail "$file was not installed"
@@ -28,6 +28,9 @@ done
 "$prefix/bin/trazolin" --version | grep -q '^trazolin ' || fail "--version"
 "$prefix/bin/trazolin" --headless --steps 200 --png "$work/run.png" </dev/null || fail "a headless run failed"
 [[ $(head -c 8 "$work/run.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "no PNG written"
+# It finds its recording library where it was installed.
+"$prefix/bin/trazolin" --headless --steps 200 --record "$work/run.gif" </dev/null || fail "a recorded run failed"
+[[ $(head -c 6 "$work/run.gif") == GIF89a ]] || fail "no GIF written"
 
 # The manual page renders without a warning.
 if command -v groff >/dev/null; then

@@ -20,6 +20,8 @@ const std::vector<OptionRow>& optionTable() {
                    "Write every key the run received, as --keys reads them"),
         fileOption("--png", &Options::pngFile, "Write the picture as it stands at the end"),
         fileOption("--wav", &Options::wavFile, "Write what the speaker played"),
+        fileOption("--record", &Options::recordFile, "Record the run as FILE.gif, .mkv, .mp4 or .webm"),
+        numberOption("--fps", &Options::framesPerSecond, 1, 120, "Frames a second of --record, 1 to 120; default 30"),
         flagOption("--window", &Options::window, "a window instead of the whole screen").onlyOnTheDesktop(),
         numberOption("--scale", &Options::scale, 1, 16, "the window's scale factor, 1 to 16").onlyOnTheDesktop(),
         flagOption("--stats", &Options::stats, "print the steps and frames a second at the end").onlyOnTheDesktop(),
@@ -76,6 +78,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             if (given->desktopOnly) {
                 return usageError(std::string(given->name) + " belongs to the desktop and cannot go with --headless");
             }
+        }
+    }
+    if (!options.recordFile) {
+        for (const OptionRow* given : reading.given) {
+            if (given->name == "--fps") return usageError("--fps goes only with --record");
         }
     }
     result.options = options;

@@ -16,6 +16,8 @@ struct Options {
     std::optional<std::string> recordKeysFile;
     std::optional<std::string> pngFile;
     std::optional<std::string> wavFile;
+    std::optional<std::string> recordFile;
+    int framesPerSecond = 30;  // of --record
     // Desktop only.
     bool window = false;
     int scale = 0;  // 0: the largest whole factor that fits

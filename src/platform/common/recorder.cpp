@@ -7,6 +7,7 @@
 #include "platform/common/progress_line.hpp"
 #include "platform/common/sound_output.hpp"
 #include "platform/common/standard_streams.hpp"
+#include "platform/common/video_output.hpp"
 #include "platform/common/wav_writer.hpp"
 
 namespace trazolin {
@@ -39,13 +40,19 @@ void checkSoundLength(const Options& options) {
     }
 }
 
-std::vector<FileOutput> fileOutputsFor(const Options& options) {
+std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker& makeReplay) {
     std::vector<FileOutput> outputs;
     if (options.recordKeysFile) outputs.push_back(fileOutput<KeyRecordOutput>(*options.recordKeysFile));
     if (options.pngFile) outputs.push_back(fileOutput<PictureOutput>(*options.pngFile));
     if (options.wavFile) {
         checkSoundLength(options);
         outputs.push_back(fileOutput<SoundOutput>(*options.wavFile));
+    }
+    if (options.recordFile) {
+        auto video = std::make_unique<VideoOutput>(*options.recordFile, options.framesPerSecond, options.headless,
+                                                   makeReplay);
+        const OutputTarget* target = &video->target();
+        outputs.push_back({std::move(video), target});
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
@@ -62,16 +69,24 @@ std::vector<FileOutput> fileOutputsFor(const Options& options) {
 
 } // namespace
 
-Recorder::Recorder(Host& host, const Options& options) : host_(host) {
+Recorder::Recorder(Host& host, const Options& options, ReplayMaker makeReplay) : host_(host) {
     if (options.keysFile) {
         validateKeyScript(*options.keysFile);
         keys_.emplace(*options.keysFile);
     }
-    // The progress line first, so that it is gone before any output reports a failure.
-    if (options.headless && options.steps != 0 && standardErrorIsTerminal()) {
-        outputs_.push_back(std::make_unique<ProgressLine>(options.steps));
+    std::vector<FileOutput> files = fileOutputsFor(options, makeReplay);
+    // The progress line first, so that it is gone before any output reports a failure. A
+    // recording shows its frames in it, on either host, with or without a step limit.
+    const VideoOutput* video = nullptr;
+    for (const FileOutput& file : files) {
+        if (auto* found = dynamic_cast<const VideoOutput*>(file.output.get())) video = found;
     }
-    for (FileOutput& file : fileOutputsFor(options)) outputs_.push_back(std::move(file.output));
+    if ((video != nullptr || (options.headless && options.steps != 0)) && standardErrorIsTerminal()) {
+        std::function<std::int64_t()> frames;
+        if (video != nullptr) frames = [video] { return video->framesEncoded(); };
+        outputs_.push_back(std::make_unique<ProgressLine>(options.steps, std::move(frames)));
+    }
+    for (FileOutput& file : files) outputs_.push_back(std::move(file.output));
     givenUp_.assign(outputs_.size(), false);
 }
 

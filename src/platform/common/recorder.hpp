@@ -13,6 +13,7 @@
 #include "platform/common/options.hpp"
 #include "platform/common/run_output.hpp"
 #include "runtime/host.hpp"
+#include "runtime/replay.hpp"
 
 namespace trazolin {
 
@@ -21,7 +22,8 @@ public:
     // Checks every input and output before anything runs: throws UsageError for a value no run
     // may take (two outputs naming one file, say), KeyScriptError for a faulty key script and
     // std::runtime_error for a file that cannot be used.
-    Recorder(Host& host, const Options& options);
+    // `makeReplay` replays the run for --record.
+    Recorder(Host& host, const Options& options, ReplayMaker makeReplay = {});
     ~Recorder() override;
 
     // Whether an output could not be completed (its message went to standard error).

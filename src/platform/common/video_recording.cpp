@@ -71,6 +71,7 @@ void VideoRecording::started(const DisplaySurface&, Nanoseconds at) {
 
 void VideoRecording::framesBefore(Nanoseconds at, std::int64_t step) {
     while (at > nextFrameAfter_) {
+        if (failed_.load(std::memory_order_acquire)) throw std::runtime_error(worker_->failure);
         push(Event{Event::frame, step, 0, 0, {}});
         ++nextFrame_;
         // Frame k is at k / fps exactly: a step ending at t (whole nanoseconds) is after it
@@ -102,7 +103,7 @@ void VideoRecording::runEnded(Nanoseconds at, std::int64_t) {
     if (nextFrame_ == 0) push(Event{Event::frame, lastStep_, 0, 0, {}});
     push(Event{Event::end, 0, length, 0, {}});
     thread_.join();
-    if (!worker_->failure.empty()) throw std::runtime_error(worker_->failure);
+    if (failed_.load()) throw std::runtime_error(worker_->failure);
 }
 
 void VideoRecording::push(const Event& event) {
@@ -134,6 +135,7 @@ void VideoRecording::work() {
             } catch (...) {
                 worker_->failure = "the recording failed: its replay of the run stopped";
             }
+            if (!worker_->failure.empty()) failed_.store(true, std::memory_order_release);
         }
         if (event.kind == Event::end) return;
     }

@@ -34,6 +34,7 @@ public:
     VideoRecording& operator=(const VideoRecording&) = delete;
 
     void started(const DisplaySurface& surface, Nanoseconds at) override;
+    // Throws std::runtime_error once the encoder has failed, so that the failure shows at once.
     void stepEnded(std::int64_t step, Nanoseconds at) override;
     void speakerChanged(Nanoseconds at, std::uint16_t divisor) override;
     void keyReturned(std::int64_t step, KeyString key) override;
@@ -74,6 +75,7 @@ private:
     std::deque<Event> events_;
     bool cancelled_ = false;
     std::atomic<std::int64_t> framesEncoded_{0};
+    std::atomic<bool> failed_{false};  // the worker's failure is set and final
     std::thread thread_;
 };
 
