@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "animator/invariants.hpp"
+#include "animator/keys.hpp"
 #include "animator/pattern_state.hpp"
 #include "animator/step_loop.hpp"
 #include "pressed_keys_host.hpp"
@@ -34,12 +35,10 @@ constexpr std::int64_t longestRun = 40000;
 // Steps run after the last scripted key, so that its effect plays out.
 constexpr std::int64_t tailSteps = 256;
 
-constexpr char usedKeys[] = {'8', '2', '4', '6', '5', 'n', 'c'};
-constexpr char headingKeys[] = {'8', '2', '4', '6'};
-const KeyString endingKeys[] = {KeyString::character('N'),    KeyString::character('C'),
-                                KeyString::character(' '),    KeyString::character(0x1B),
-                                KeyString::character(0x03),   KeyString::extended(0x48),
-                                KeyString::character(0xFD)};
+// The animator's ending keys, and a key string no keyboard gives.
+KeyString endingKey(std::size_t index) {
+    return index < keys::ending.size() ? keys::ending[index] : KeyString::character(0xFD);
+}
 
 struct Script {
     bool tonesOn = false;
@@ -51,18 +50,18 @@ Script decode(const std::uint8_t* data, std::size_t size) {
     Script script;
     if (size == 0) return script;
     script.tonesOn = (data[0] & 1) != 0;
-    if (script.tonesOn) script.presses.push_back({1, 1, KeyString::character('c')});
+    if (script.tonesOn) script.presses.push_back({1, 1, keys::tones});
     std::int64_t step = 1;
     for (std::size_t at = 1; at + 1 < size && step <= longestRun; at += 2) {
         step += data[at];
         const std::uint8_t key = data[at + 1];
         if (key < 0x79) {
-            script.presses.push_back({step, step, KeyString::character(usedKeys[key % 7])});
+            script.presses.push_back({step, step, keys::used[key % keys::used.size()]});
         } else if (key < 0x80) {
-            script.presses.push_back({step, step, endingKeys[key - 0x79]});
+            script.presses.push_back({step, step, endingKey(key - 0x79u)});
         } else {
             const std::int64_t held = 64 * (((key >> 2) & 0x1F) + 1);
-            script.presses.push_back({step, step + held - 1, KeyString::character(headingKeys[key & 3])});
+            script.presses.push_back({step, step + held - 1, keys::moving[key & 3]});
             step += held;
         }
     }

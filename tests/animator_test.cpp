@@ -8,6 +8,7 @@
 #include <set>
 
 #include "animator/drift.hpp"
+#include "animator/keys.hpp"
 #include "animator/pattern_state.hpp"
 #include "animator/shapes.hpp"
 #include "animator/step_loop.hpp"
@@ -179,7 +180,9 @@ TEST(Renewal, KeepsPositionColourHeadingAndTones) {
 
 TEST(KeysOfTheStepLoop, UnusedKeysEndTheRunAfterTheirStep) {
     for (const bool renewalDue : {false, true}) {
-        for (const std::string& key : std::vector<std::string>{"N", "C", " ", "\x1b", "\x03", "\xfd", std::string("\0\x48", 2)}) {
+        std::vector<std::string> ending{"\xfd"};  // and one key string no keyboard gives
+        for (const KeyString& key : keys::ending) ending.push_back(key.str());
+        for (const std::string& key : ending) {
             const std::int64_t keyStep = renewalDue ? 30000 : 5;
             AnimatorRun run;
             run.key(keyStep, key);

@@ -144,7 +144,7 @@ long residentWithATinyScript() {
 
 class KeyFilesThatCannotBeUsed : public testing::TestWithParam<KeyFileFault> {};
 
-TEST_P(KeyFilesThatCannotBeUsed, AreRefusedBeforeAnythingRunsInBoundedMemory) {
+TEST_P(KeyFilesThatCannotBeUsed, AreRefusedInBoundedMemory) {
     const KeyFileFault& fault = GetParam();
     const Scratch scratch;
     const std::string keys = scratch.path("keys.txt");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animator/invariants.hpp"
+#include "case_names.hpp"
 
 namespace trazolin {
 namespace {
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](PatternState& s) { s.heading = KeyString::character('n'); s.toneFlag = -1; s.shapeKind = 2; }, nullptr},
         StateCase{"a renewal due", [](PatternState& s) { s.stepCount = 30000; }, nullptr},
         StateCase{"an unused key pending", [](PatternState& s) { s.pendingKey = KeyString::character('N'); }, nullptr},
-        StateCase{"an extended key pending", [](PatternState& s) { s.pendingKey = KeyString::extended(0x48); }, nullptr}));
+        StateCase{"an extended key pending", [](PatternState& s) { s.pendingKey = KeyString::extended(0x48); }, nullptr}), test::NamedByPrintTo());
 
 class StatesThatBreakAnInvariant : public testing::TestWithParam<StateCase> {};
 
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"stepCount past the renewal", [](PatternState& s) { s.stepCount = 30001; }, "stepCount"},
         StateCase{"stepCount negative", [](PatternState& s) { s.stepCount = -1; }, "stepCount"},
         StateCase{"a heading key left pending", [](PatternState& s) { s.pendingKey = KeyString::character('6'); }, "pendingKey"},
-        StateCase{"c left pending", [](PatternState& s) { s.pendingKey = KeyString::character('c'); }, "pendingKey"}));
+        StateCase{"c left pending", [](PatternState& s) { s.pendingKey = KeyString::character('c'); }, "pendingKey"}), test::NamedByPrintTo());
 
 } // namespace
 } // namespace trazolin

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "animator/invariants.hpp"
 #include "animator/pattern_state.hpp"
+#include "animator/keys.hpp"
 #include "animator/step_loop.hpp"
 #include "fake_host.hpp"
 
@@ -20,11 +22,12 @@ namespace {
 
 using test::FakeHost;
 
-constexpr std::string_view headingKeys[] = {"8", "2", "4", "6"};
-constexpr std::string_view steeringKeys[] = {"8", "2", "4", "6", "5", "n"};
-const std::string endingKeys[] = {"N", "C", " ", "\x1b", "\x03", std::string("\0\x48", 2)};
+template <std::size_t count>
+std::string anyOf(const std::array<KeyString, count>& table, std::uint32_t roll) {
+    return table[roll % count].str();
+}
 
-bool isUsedKey(std::string_view key) { return key.size() == 1 && std::string_view("82465nc").find(key) != std::string_view::npos; }
+bool isUsedKey(std::string_view key) { return keys::isUsed(KeyString::fromBytes(key)); }
 
 // The keys of one script, drawn a step at a time: now and then a key ("c" often), now and then
 // a heading key held down for hundreds of steps, which drives the shape past the edges, and
@@ -37,16 +40,16 @@ public:
     std::string next() {
         if (heldFor_ > 0) {
             --heldFor_;
-            return std::string(held_);
+            return held_;
         }
         const std::uint32_t roll = random_() % 100000;
-        if (roll < 10) return endingKeys[random_() % std::size(endingKeys)];
+        if (roll < 10) return anyOf(keys::ending, random_());
         if (roll < 1200) return "c";
-        if (roll < 3000) return std::string(steeringKeys[random_() % std::size(steeringKeys)]);
+        if (roll < 3000) return anyOf(keys::headings, random_());
         if (roll < 3150) {
-            held_ = headingKeys[random_() % std::size(headingKeys)];
+            held_ = anyOf(keys::moving, random_());
             heldFor_ = 200 + random_() % 1300;
-            return std::string(held_);
+            return held_;
         }
         return "";
     }
@@ -54,7 +57,7 @@ public:
 
 private:
     std::mt19937 random_;
-    std::string_view held_;
+    std::string held_;
     std::uint32_t heldFor_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/keyboard.hpp"
+#include "case_names.hpp"
 
 namespace trazolin {
 namespace {
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeystrokeCase{{0xE0, 0x48}, extendedKey(0x48)},
         KeystrokeCase{{0xF0, 0x10}, extendedKey(0x10)},
         KeystrokeCase{{0xE0, 0x4C}, std::nullopt}, KeystrokeCase{{0xE0, 0x1C}, std::nullopt},
-        KeystrokeCase{{0xF0, 0x8D}, std::nullopt}));
+        KeystrokeCase{{0xF0, 0x8D}, std::nullopt}), test::NamedByPrintTo());
 
 // Each group of scan codes at both of its ends, and the codes just outside.
 constexpr std::uint8_t scanCodesAtTableEnds[] = {

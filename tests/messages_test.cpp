@@ -7,6 +7,7 @@
 
 #include "runtime/code_page.hpp"
 #include "runtime/messages.hpp"
+#include "case_names.hpp"
 
 namespace trazolin {
 namespace {
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordCase{0x8007, "Appuyez sur une touche pour retourner au système"},
                     RecordCase{0x8008, " dans "},
                     RecordCase{0x800B, "module "},
-                    RecordCase{0x800C, " à l'adresse "}));
+                    RecordCase{0x800C, " à l'adresse "}), test::NamedByPrintTo());
 
 TEST(MessageRecords, AreStoredInTheCodePage) {
     EXPECT_EQ(findMessage(0x800C), " \x85 l'adresse ");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/common/square_wave.hpp"
+#include "case_names.hpp"
 
 namespace trazolin {
 namespace {
@@ -154,7 +155,7 @@ TEST_P(DivisorsAboveTheNyquistFrequency, AreSilent) {
 }
 
 // 18 is the silent pause's divisor; 36 the one for 32767 Hz; 49 the largest above Nyquist.
-INSTANTIATE_TEST_SUITE_P(SquareWave, DivisorsAboveTheNyquistFrequency, ::testing::Values(18, 36, 49));
+INSTANTIATE_TEST_SUITE_P(SquareWave, DivisorsAboveTheNyquistFrequency, ::testing::Values(18, 36, 49), test::NamedByPrintTo());
 
 struct ToneSpan {
     Nanoseconds start;
@@ -195,7 +196,7 @@ TEST_P(TonesBetweenTheirEvents, StartAndEndWithinOneSampleOfTheirTimes) {
 INSTANTIATE_TEST_SUITE_P(SquareWave, TonesBetweenTheirEvents,
                          ::testing::Values(ToneSpan{100'000'000, 110'248'454},
                                            ToneSpan{100'010'417, 110'258'871},
-                                           ToneSpan{50'005'200, 60'253'654}));
+                                           ToneSpan{50'005'200, 60'253'654}), test::NamedByPrintTo());
 
 TEST(SquareWave, TonesInARowJoinWithoutAGap) {
     SquareWave wave(peak);

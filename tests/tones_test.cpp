@@ -11,6 +11,7 @@
 #include "runtime/numbers.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/termination.hpp"
+#include "case_names.hpp"
 
 namespace trazolin {
 namespace {
@@ -156,7 +157,7 @@ TEST_P(LengthsThatStopTones, SilenceAtOnceAndEmptyTheQueue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ToneLengths, LengthsThatStopTones,
-                         ::testing::Values(0.0f, fromBits(0x00000001), fromBits(0x0000FFFF)));
+                         ::testing::Values(0.0f, fromBits(0x00000001), fromBits(0x0000FFFF)), test::NamedByPrintTo());
 
 // Lengths below 1/44 of a clock tick (but not zero): nothing queued, nothing waited for.
 class LengthsTooShortToSound : public ToneService, public ::testing::WithParamInterface<float> {};
@@ -171,7 +172,7 @@ TEST_P(LengthsTooShortToSound, ReturnAtOnceAndLeaveTheQueueAlone) {
 
 INSTANTIATE_TEST_SUITE_P(ToneLengths, LengthsTooShortToSound,
                          ::testing::Values(0.02f, fromBits(0x00010000),
-                                           std::nextafter(1.0f / 44.0f, 0.0f)));
+                                           std::nextafter(1.0f / 44.0f, 0.0f)), test::NamedByPrintTo());
 
 TEST_F(ToneService, TheSingleNearestToOne44thSoundsOneTick) {
     const float nearest = 1.0f / 44.0f;  // correctly rounded: the nearest single
@@ -205,7 +206,7 @@ TEST_P(LengthsRefused, RaiseError5WithoutWaiting) {
 
 INSTANTIATE_TEST_SUITE_P(ToneLengths, LengthsRefused,
                          ::testing::Values(-0.0f, -1.0f, -fromBits(0x00000001), 65535.5f,
-                                           65536.0f, HUGE_VALF));
+                                           65536.0f, HUGE_VALF), test::NamedByPrintTo());
 
 TEST_F(ToneService, ARefusedFrequencyFirstWaitsForTheSoundingTonesLastTick) {
     request(440, 5.0f);
@@ -261,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FrequencyCase{0, 18}, FrequencyCase{37, 32248}, FrequencyCase{440, divisor440},
                       FrequencyCase{1000, divisor1000}, FrequencyCase{32767, 36},
                       FrequencyCase{36, 0}, FrequencyCase{1, 0}, FrequencyCase{-1, 0},
-                      FrequencyCase{-32768, 0}));
+                      FrequencyCase{-32768, 0}), test::NamedByPrintTo());
 
 } // namespace
 } // namespace trazolin

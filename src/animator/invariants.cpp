@@ -5,14 +5,12 @@
 #include <sstream>
 #include <string_view>
 
+#include "animator/keys.hpp"
+#include "runtime/hex.hpp"
 #include "runtime/numbers.hpp"
 
 namespace trazolin {
 namespace {
-
-// The keys a handler consumes: one of them never stays pending.
-constexpr std::string_view usedKeys[] = {"8", "2", "4", "6", "5", "n", "c"};
-constexpr std::string_view headings[] = {"8", "2", "4", "6", "5", "n"};
 
 std::string shown(float value) {
     std::ostringstream text;
@@ -29,8 +27,9 @@ std::string shown(KeyString key) {
         if (byte >= 0x20 && byte < 0x7F) {
             text << c;
         } else {
-            static constexpr char digits[] = "0123456789ABCDEF";
-            text << "\\x" << digits[byte >> 4] << digits[byte & 0x0F];
+            std::string escape = "\\x";
+            appendHex(escape, byte, 2);
+            text << escape;
         }
     }
     text << '"';
@@ -42,14 +41,6 @@ bool isWhole(float value) { return std::isfinite(value) && std::trunc(value) == 
 bool isOneOf(float value, std::initializer_list<float> allowed) {
     for (const float candidate : allowed) {
         if (value == candidate) return true;
-    }
-    return false;
-}
-
-template <std::size_t count>
-bool isOneOf(KeyString key, const std::string_view (&allowed)[count]) {
-    for (const std::string_view candidate : allowed) {
-        if (key == candidate) return true;
     }
     return false;
 }
@@ -119,13 +110,13 @@ std::optional<std::string> findInvariantBreach(const PatternState& state) {
     if (!(state.colour >= 1 && state.colour < 15)) {
         return "colour is " + shown(state.colour) + ", outside [1, 15)";
     }
-    if (!isOneOf(state.heading, headings)) {
+    if (!keys::isHeading(state.heading)) {
         return "heading is " + shown(state.heading) + ", not one of 8 2 4 6 5 n";
     }
     if (!(state.stepCount >= 0 && state.stepCount <= 30000)) {
         return "stepCount is " + shown(state.stepCount) + ", outside 0..30000";
     }
-    if (isOneOf(state.pendingKey, usedKeys)) {
+    if (keys::isUsed(state.pendingKey)) {
         return "pendingKey is " + shown(state.pendingKey) + ", a key that its handler consumes";
     }
     return std::nullopt;

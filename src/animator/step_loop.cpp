@@ -1,6 +1,7 @@
 #include "animator/step_loop.hpp"
 
 #include "animator/drift.hpp"
+#include "animator/keys.hpp"
 #include "animator/shapes.hpp"
 #include "runtime/numbers.hpp"
 #include "runtime/termination.hpp"
@@ -10,21 +11,17 @@ namespace {
 
 constexpr float renewalInterval = 30000;
 
-bool isHeadingKey(KeyString key) {
-    return key == "n" || key == "5" || key == "6" || key == "4" || key == "8" || key == "2";
-}
-
 } // namespace
 
 void runStep(PatternState& state, Runtime& runtime) {
     state.stepCount = toSingle(exact(state.stepCount) + 1);
     state.pendingKey = pollKey(runtime);
-    if (state.stepCount == renewalInterval || state.pendingKey == "n") renewPattern(state, runtime);
-    if (state.pendingKey == "c") {
+    if (state.stepCount == renewalInterval || state.pendingKey == keys::newPattern) renewPattern(state, runtime);
+    if (state.pendingKey == keys::tones) {
         state.toneFlag = -state.toneFlag;
         state.pendingKey = {};
     }
-    if (isHeadingKey(state.pendingKey)) {
+    if (keys::isHeading(state.pendingKey)) {
         state.heading = state.pendingKey;
         state.pendingKey = {};
     }

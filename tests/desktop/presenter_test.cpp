@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sdl/presenter.hpp"
+#include "case_names.hpp"
 
 namespace trazolin {
 namespace {
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputCase{3840, 2160, {640, 120, 2560, 1920}},
                     OutputCase{2560, 480, {960, 0, 640, 480}},     // wide: the height decides
                     OutputCase{600, 400, {33, 0, 533, 400}},        // smaller: scaled down, same shape
-                    OutputCase{320, 480, {0, 120, 320, 240}}));
+                    OutputCase{320, 480, {0, 120, 320, 240}}), test::NamedByPrintTo());
 
 TEST(ScaleRaster, RepeatsEachPixelAsASquareOfItsColour) {
     DisplaySurface surface;

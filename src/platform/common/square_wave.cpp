@@ -92,8 +92,7 @@ bool audible(std::uint32_t periods) {
 SquareWave::SquareWave(double peak) : peak_(peak) { stepTable(); }
 
 void SquareWave::sound(Nanoseconds at, std::uint16_t divisor) {
-    // The timer counts a divisor of 0 as 65536.
-    addEvent(at, divisor == 0 ? 65536u : divisor);
+    addEvent(at, timerPeriods(divisor));
 }
 
 void SquareWave::silence(Nanoseconds at) { addEvent(at, 0); }

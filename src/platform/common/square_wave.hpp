@@ -14,7 +14,22 @@ namespace trazolin {
 class SquareWave {
 public:
     static constexpr int sampleRate = 48000;
-    explicit SquareWave(double peak = 8000.0);
+    // A recording (--wav, a video) keeps room below full scale for whatever it is mixed with;
+    // the sound device plays about 4 dB under it, since a square wave through speakers carries
+    // much energy and is plenty loud there.
+    static constexpr double recordingPeak = 8000.0;
+    static constexpr double devicePeak = 5000.0;
+
+    static constexpr Nanoseconds samplesToTime(std::int64_t samples) {
+        return samples * nanosecondsPerSecond / sampleRate;
+    }
+    static constexpr std::int64_t timeToSamples(Nanoseconds time) { return time * sampleRate / nanosecondsPerSecond; }
+    // One cycle of the tone of `divisor`, in samples.
+    static constexpr double cycleSamples(std::uint16_t divisor) {
+        return static_cast<double>(timerPeriods(divisor)) * sampleRate / static_cast<double>(timerHz);
+    }
+
+    explicit SquareWave(double peak = recordingPeak);
     void sound(Nanoseconds at, std::uint16_t divisor);  // events come in time order
     void silence(Nanoseconds at);
     // Every event before `until` is known: appends each sample whose value is now final.

@@ -9,12 +9,8 @@
 namespace trazolin {
 namespace {
 
-constexpr std::int64_t timeToSamples(Nanoseconds time) {
-    return time * SquareWave::sampleRate / nanosecondsPerSecond;
-}
-constexpr Nanoseconds samplesToTime(std::int64_t samples) {
-    return samples * nanosecondsPerSecond / SquareWave::sampleRate;
-}
+constexpr std::int64_t timeToSamples(Nanoseconds time) { return SquareWave::timeToSamples(time); }
+constexpr Nanoseconds samplesToTime(std::int64_t samples) { return SquareWave::samplesToTime(samples); }
 
 // Each measurement counts for this share of the average.
 constexpr Nanoseconds averagingWeight = 8;

@@ -16,16 +16,11 @@ constexpr Nanoseconds lead = 40'000'000;
 constexpr Nanoseconds longestLag = 250'000'000;
 // 10 ms a buffer: drivers that pace themselves in whole milliseconds then keep close to time.
 constexpr int deviceBufferSamples = SquareWave::sampleRate / 100;
-// Loud enough to hear, well below full scale: a square wave carries much energy.
-constexpr double volumePeak = 5000.0;
-
-constexpr Nanoseconds samplesToTime(std::int64_t samples) {
-    return samples * nanosecondsPerSecond / SquareWave::sampleRate;
-}
+constexpr Nanoseconds samplesToTime(std::int64_t samples) { return SquareWave::samplesToTime(samples); }
 
 } // namespace
 
-AudioOutput::AudioOutput(std::chrono::steady_clock::time_point start) : start_(start), wave_(volumePeak) {}
+AudioOutput::AudioOutput(std::chrono::steady_clock::time_point start) : start_(start), wave_(SquareWave::devicePeak) {}
 
 std::optional<std::string> AudioOutput::open() {
     if (isOpen()) return std::nullopt;
@@ -145,9 +140,7 @@ double AudioOutput::cycleAtEnd() {
     std::size_t reached = 0;
     for (; reached < decisions_.size() && decisions_[reached].at <= end; ++reached) {
         const Decision& decision = decisions_[reached];
-        // The timer counts a divisor of 0 as 65536.
-        const double periods = !decision.sounding ? 0.0 : decision.divisor == 0 ? 65536.0 : decision.divisor;
-        cycle_ = periods * SquareWave::sampleRate / static_cast<double>(timerHz);
+        cycle_ = decision.sounding ? SquareWave::cycleSamples(decision.divisor) : 0.0;
     }
     decisions_.erase(decisions_.begin(), decisions_.begin() + static_cast<std::ptrdiff_t>(reached));
     return cycle_;

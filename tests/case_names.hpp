@@ -1,0 +1,44 @@
+#pragma once
+// Names each case of a parameterised test by what PrintTo says of it, in the letters, digits and
+// underscores a test name may hold, so that ctest lists "Tones/.../440_Hz", never an index.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+namespace trazolin::test {
+
+struct NamedByPrintTo {
+    static constexpr std::size_t longest = 60;
+
+    template <typename Param>
+    std::string operator()(const testing::TestParamInfo<Param>& info) const {
+        std::string name;
+        bool gap = false;
+        const std::string shown = testing::PrintToString(info.param);
+        for (std::size_t at = 0; at < shown.size(); ++at) {
+            const char c = shown[at];
+            const bool signOfNumber = c == '-' && at + 1 < shown.size() &&
+                                      std::isdigit(static_cast<unsigned char>(shown[at + 1])) != 0;
+            if (signOfNumber) {
+                if (!name.empty()) name += '_';
+                name += "minus";
+                gap = true;
+            } else if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+                if (gap && !name.empty()) name += '_';
+                name += c;
+                gap = false;
+            } else {
+                gap = true;
+            }
+        }
+        // A name cut short, or made of no letter at all, could meet another: the index tells them apart.
+        if (name.empty() || name.size() > longest) {
+            name = "case" + std::to_string(info.index) + (name.empty() ? "" : "_" + name.substr(0, longest));
+        }
+        return name;
+    }
+};
+
+} // namespace trazolin::test
