@@ -96,6 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "--scale belongs to the desktop and cannot go with --headless"},
         UsageError{"statsWithHeadless", {"--stats", "--window", "--headless"},
                    "--stats belongs to the desktop and cannot go with --headless"},
+        UsageError{"framesPerSecondZero", {"--record", "a.gif", "--fps", "0"},
+                   "--fps '0' is out of range; N is from 1 to 120"},
+        UsageError{"framesPerSecondAboveRange", {"--record", "a.gif", "--fps=121"},
+                   "--fps '121' is out of range; N is from 1 to 120"},
+        UsageError{"framesPerSecondWithoutRecording", {"--fps", "25"}, "--fps goes only with --record"},
         UsageError{"errorBeforeHelp", {"--bogus", "--help"}, "unknown option '--bogus'"}),
     [](const testing::TestParamInfo<UsageError>& info) { return info.param.name; });
 
@@ -117,7 +122,8 @@ TEST(CommandLineReading, AValueFollowsItsOptionEitherWay) {
 
 TEST(CommandLineReading, EveryOptionLandsInItsField) {
     const Options options = optionsOf({"--headless", "--steps", largestSteps, "--pace", "0", "--keys", "k",
-                                       "--record-keys", "r", "--png", "p", "--wav", "w", "--"});
+                                       "--record-keys", "r", "--png", "p", "--wav", "w", "--record", "v.gif",
+                                       "--fps", "120", "--"});
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.steps, std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(options.pace, 0u);
@@ -125,6 +131,8 @@ TEST(CommandLineReading, EveryOptionLandsInItsField) {
     EXPECT_EQ(options.recordKeysFile, "r");
     EXPECT_EQ(options.pngFile, "p");
     EXPECT_EQ(options.wavFile, "w");
+    EXPECT_EQ(options.recordFile, "v.gif");
+    EXPECT_EQ(options.framesPerSecond, 120);
     const Options desktop = optionsOf({"--window", "--scale", "16", "--stats", "--pace=1000000"});
     EXPECT_TRUE(desktop.window);
     EXPECT_EQ(desktop.scale, 16);
@@ -135,6 +143,7 @@ TEST(CommandLineReading, EveryOptionLandsInItsField) {
     EXPECT_EQ(defaults.steps, 0);
     EXPECT_EQ(defaults.pace, 500u);
     EXPECT_EQ(defaults.scale, 0);
+    EXPECT_EQ(defaults.framesPerSecond, 30);
 }
 
 TEST(CommandLineReading, HelpAndVersionEndTheReadingWhereTheyStand) {

@@ -46,7 +46,8 @@ DecodedVideo decodeFrames(const std::string& path, const std::string& pixelForma
         video.frames.emplace_back(raw.begin() + static_cast<std::ptrdiff_t>(at),
                                   raw.begin() + static_cast<std::ptrdiff_t>(at + size));
     }
-    std::istringstream times(runTool("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 " +
+    // Each packet holds one frame in every format written here: reading them decodes nothing.
+    std::istringstream times(runTool("ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 " +
                                      quoted(path)));
     for (std::string line; std::getline(times, line);) {
         if (!line.empty()) video.times.push_back(std::stod(line));
@@ -67,8 +68,8 @@ std::vector<std::int16_t> decodeSound(const std::string& path) {
 VideoFacts probeVideo(const std::string& path) {
     VideoFacts facts;
     const std::string tool = "ffprobe -v error -of default=nw=1:nk=1 ";
-    std::istringstream video(runTool(tool + "-count_frames -select_streams v:0 -show_entries "
-                                            "stream=codec_name,pix_fmt,avg_frame_rate,nb_read_frames " + quoted(path)));
+    std::istringstream video(runTool(tool + "-count_packets -select_streams v:0 -show_entries "
+                                            "stream=codec_name,pix_fmt,avg_frame_rate,nb_read_packets " + quoted(path)));
     std::string rate, count;
     std::getline(video, facts.videoCodec);
     std::getline(video, facts.pixelFormat);

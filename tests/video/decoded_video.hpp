@@ -24,7 +24,7 @@ DecodedVideo decodeFrames(const std::string& path, const std::string& pixelForma
 std::vector<std::int16_t> decodeSound(const std::string& path);
 
 struct VideoFacts {
-    long frameCount = 0;       // counted by decoding
+    long frameCount = 0;       // counted in the file, a packet a frame
     double frameRate = 0;      // the video stream's average rate
     double duration = 0;       // the container's, in seconds
     std::string videoCodec, audioCodec, pixelFormat;
