@@ -94,9 +94,10 @@ void readScript(const std::uint8_t* data, std::size_t size) {
     if (readAll(path) != keys) fail("a second reading gave other keys");
     checkKeys(keys);
 
-    KeyRecorder recorder(recorded);
-    for (const ScriptedKey& entry : keys) recorder.record(entry.step, entry.key);
-    recorder.finish(keys.empty() ? 0 : keys.back().step);
+    // Written again as --record-keys writes them.
+    std::string text;
+    for (const ScriptedKey& entry : keys) text += std::to_string(entry.step) + " " + keyScriptText(entry.key) + "\n";
+    write(recorded, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (readAll(recorded) != keys) fail("the keys recorded again read back as other keys");
 }
 

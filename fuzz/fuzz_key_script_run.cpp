@@ -69,13 +69,6 @@ Script decode(const std::uint8_t* data, std::size_t size) {
     return script;
 }
 
-bool isUsedKey(KeyString key) {
-    for (const char used : usedKeys) {
-        if (key == std::string_view(&used, 1)) return true;
-    }
-    return false;
-}
-
 [[noreturn]] void fail(std::int64_t step, const std::string& what, const PatternState& state) {
     std::fprintf(stderr,
                  "step %lld: %s\n  x %.9g y %.9g size %.9g colour %.9g heading \"%s\" toneFlag %g\n"
@@ -91,7 +84,7 @@ void check(const PatternState& state, const PressedKeysHost& host, std::int64_t 
     if (const std::optional<std::string> breach = findInvariantBreach(state)) fail(step, *breach, state);
     // The key this step's poll returned stays pending exactly when no handler used it.
     const KeyString returned = host.lastReturnedStep == step ? host.lastReturned : KeyString{};
-    const KeyString expected = isUsedKey(returned) ? KeyString{} : returned;
+    const KeyString expected = keys::isUsed(returned) ? KeyString{} : returned;
     if (!(state.pendingKey == expected)) fail(step, "pendingKey is not what the poll left", state);
 }
 
