@@ -15,33 +15,20 @@ Exit status 0 when every target is met.
 import argparse
 import os
 import re
-import select
 import signal
 import subprocess
 import sys
 import tempfile
 import time
 
+# The tests' X server, shared.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop"))
+from xvfb import Xvfb  # noqa: E402
+
 DEFAULT_PACE = 500
 CPU_TARGET = 25.0
 PACE_TOLERANCE = 0.02
 FRAMES_TARGET = 30.0
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], 20)
-        if not ready:
-            sys.exit("Xvfb did not start")
-        number += os.read(read_end, 16)
-    os.close(read_end)
-    return server, ":" + number.decode().strip()
 
 
 def processor_seconds(pid):
@@ -96,13 +83,8 @@ def main():
     if not os.access(args.binary, os.X_OK):
         sys.exit(f"{args.binary} is missing: build the release first (make build-release)")
 
-    server, display = start_xvfb()
-    try:
-        with tempfile.TemporaryDirectory(prefix="trazolin-measure-") as directory:
-            cpu, steps, frames, report = measure(args, display, directory)
-    finally:
-        server.terminate()
-        server.wait(10)
+    with Xvfb() as server, tempfile.TemporaryDirectory(prefix="trazolin-measure-") as directory:
+        cpu, steps, frames, report = measure(args, server.display, directory)
 
     off_pace = (steps - DEFAULT_PACE) / DEFAULT_PACE
     checks = [

@@ -19,6 +19,7 @@
 
 #include "png_reader.hpp"
 #include "process_runner.hpp"
+#include "scratch_folder.hpp"
 
 namespace trazolin {
 namespace {
@@ -28,32 +29,9 @@ using test::MeasuredResult;
 using test::OutputKind;
 using test::ProcessSpec;
 
-// A directory of the test's own, removed with everything in it at the end.
-class Scratch {
-public:
-    Scratch() : directory_(test::makeTemporaryDirectory()) {}
-    ~Scratch() { std::filesystem::remove_all(directory_); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::string& directory() const { return directory_; }
-    std::string path(const std::string& name) const { return directory_ + "/" + name; }
-    std::vector<std::string> files() const { return test::filesIn(directory_); }
-
-private:
-    std::string directory_;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using Scratch = test::ScratchFolder;
+using test::readFile;
+using test::writeFile;
 
 long lineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
@@ -149,7 +127,7 @@ TEST_P(KeyFilesThatCannotBeUsed, AreRefusedInBoundedMemory) {
     const Scratch scratch;
     const std::string keys = scratch.path("keys.txt");
     fault.make(keys);
-    const std::vector<std::string> before = scratch.files();
+    const std::vector<std::string> before = scratch.names();
 
     const MeasuredResult result =
         runHeadless({"--steps", "5", "--keys", keys, "--png", scratch.path("out.png"), "--record-keys",
@@ -159,7 +137,7 @@ TEST_P(KeyFilesThatCannotBeUsed, AreRefusedInBoundedMemory) {
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError,
               "trazolin: " + replaced(fault.message, "PATH", keys) + " (see trazolin --help)\n");
-    EXPECT_EQ(scratch.files(), before) << "an output was left behind";
+    EXPECT_EQ(scratch.names(), before) << "an output was left behind";
     // A reader that held the file, or a line of it, would take megabytes more.
     EXPECT_LE(result.maxResidentKilobytes, residentWithATinyScript() + 1024);
 }
@@ -271,7 +249,7 @@ TEST(Faults, EveryStandardStreamClosedLeavesTheOutputsWhole) {
     const MeasuredResult result = test::runMeasured(spec);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(scratch.files(), (std::vector<std::string>{"out.keys", "out.png"}));
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"out.keys", "out.png"}));
     EXPECT_EQ(readFile(scratch.path("out.keys")), "# ended after step 20\n");
     EXPECT_EQ(readIndexedPng(scratch.path("out.png")).colours.size(), 640u * 480u);
 }
@@ -295,8 +273,8 @@ TEST(Faults, OutputsThatCannotBeCompletedAreReportedAndEndWithStatusOne) {
     bool staged = false;
     spec.whileInputOpen = [&](int pid) {
         // The files staged for the picture and the sound are open once the run has started.
-        staged = test::waitForOpenFiles(pid, lost.directory(), 2);
-        std::filesystem::remove_all(lost.directory());
+        staged = test::waitForOpenFiles(pid, lost.folder(), 2);
+        std::filesystem::remove_all(lost.folder());
     };
     const MeasuredResult result = test::runMeasured(spec);
     ASSERT_TRUE(staged);
@@ -305,7 +283,7 @@ TEST(Faults, OutputsThatCannotBeCompletedAreReportedAndEndWithStatusOne) {
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError, "trazolin: cannot write " + png + ": No such file or directory\n" +
                                         "trazolin: cannot write " + wav + ": No such file or directory\n");
-    EXPECT_FALSE(std::filesystem::exists(lost.directory())) << "a file was left behind";
+    EXPECT_FALSE(std::filesystem::exists(lost.folder())) << "a file was left behind";
     EXPECT_EQ(readFile(keys), "1 6\n2 c\n# ended after step 2\n");
 }
 

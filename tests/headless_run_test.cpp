@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "process_runner.hpp"
+#include "scratch_folder.hpp"
 
 namespace trazolin {
 namespace {
@@ -21,16 +22,8 @@ namespace {
 using test::InputKind;
 using test::runTrazolin;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using test::readFile;
+using test::writeFile;
 
 TEST(CommandLine, UsageErrorsGiveOneLineAndStatus2) {
     const std::vector<std::vector<std::string>> cases{
@@ -68,7 +61,8 @@ TEST(CommandLine, HelpListsTheKeysAndVersionExitsZero) {
 
 TEST(CommandLine, AnOutputThatCannotBeCreatedLeavesNoFileBehind) {
     // A path below a regular file cannot be created, not even by root.
-    const std::string directory = test::makeTemporaryDirectory();
+    const test::ScratchFolder scratch;
+    const std::string& directory = scratch.folder();
     writeFile(directory + "/plain", "");
     for (const char* option : {"--png", "--wav", "--record-keys"}) {
         const auto result = runTrazolin({"--headless", "--steps", "2", option, directory + "/plain/out"});
@@ -79,8 +73,7 @@ TEST(CommandLine, AnOutputThatCannotBeCreatedLeavesNoFileBehind) {
     const auto mixed = runTrazolin({"--headless", "--steps", "2", "--png", directory + "/good.png", "--wav",
                                     directory + "/plain/out"});
     EXPECT_EQ(mixed.exitStatus, 2);
-    EXPECT_EQ(test::filesIn(directory), std::vector<std::string>{"plain"});
-    std::filesystem::remove_all(directory);
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"plain"});
 }
 
 TEST(HeadlessRun, EndsAfterItsStepsSilently) {
@@ -91,7 +84,8 @@ TEST(HeadlessRun, EndsAfterItsStepsSilently) {
 }
 
 TEST(HeadlessRun, RedirectedInputIsTheKeySourceAndItsEndEndsTheRun) {
-    const std::string directory = test::makeTemporaryDirectory();
+    const test::ScratchFolder scratch;
+    const std::string& directory = scratch.folder();
     const std::string record = directory + "/keys.txt";
     // Two heading keys, then "c" twice, then the end of input inside the fifth poll.
     const auto result = runTrazolin({"--headless", "--record-keys", record}, "64cc", InputKind::pipe);
@@ -101,32 +95,32 @@ TEST(HeadlessRun, RedirectedInputIsTheKeySourceAndItsEndEndsTheRun) {
     const auto ended = runTrazolin({"--headless", "--record-keys", record}, "6N66", InputKind::pipe);
     EXPECT_EQ(ended.exitStatus, 0);
     EXPECT_EQ(readFile(record), "1 6\n2 N\n# ended after step 2\n");
-    std::filesystem::remove_all(directory);
 }
 
 TEST(HeadlessRun, DevNullAndAClosedInputCountAsTheConsole) {
     for (const InputKind kind : {InputKind::devNull, InputKind::closed}) {
-        const std::string directory = test::makeTemporaryDirectory();
+        const test::ScratchFolder scratch;
+        const std::string& directory = scratch.folder();
         const std::string record = directory + "/keys.txt";
         const auto result = runTrazolin({"--headless", "--steps", "30", "--record-keys", record}, "", kind);
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(readFile(record), "# ended after step 30\n");
-        std::filesystem::remove_all(directory);
     }
 }
 
 TEST(HeadlessRun, KeyScriptErrorsNameTheFileAndLine) {
-    const std::string directory = test::makeTemporaryDirectory();
+    const test::ScratchFolder scratch;
+    const std::string& directory = scratch.folder();
     const std::string keys = directory + "/keys.txt";
     writeFile(keys, "# a comment\n1 6\n\n3 \\x00\\x48\\x01\n");
     const auto result = runTrazolin({"--headless", "--steps", "5", "--keys", keys});
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_NE(result.standardError.find(keys + ":4"), std::string::npos) << result.standardError;
-    std::filesystem::remove_all(directory);
 }
 
 TEST(HeadlessRun, RecordedKeysReplayTheSameRun) {
-    const std::string directory = test::makeTemporaryDirectory();
+    const test::ScratchFolder scratch;
+    const std::string& directory = scratch.folder();
     const std::string first = directory + "/first.txt";
     const std::string second = directory + "/second.txt";
     const auto recorded = runTrazolin({"--headless", "--record-keys", first, "--png", directory + "/a.png"},
@@ -137,7 +131,6 @@ TEST(HeadlessRun, RecordedKeysReplayTheSameRun) {
     ASSERT_EQ(replayed.exitStatus, 0);
     EXPECT_EQ(readFile(first), readFile(second));
     EXPECT_EQ(readFile(directory + "/a.png"), readFile(directory + "/b.png"));
-    std::filesystem::remove_all(directory);
 }
 
 } // namespace
@@ -173,7 +166,8 @@ WavFile readWav(const std::string& path) {
 }
 
 TEST(HeadlessRun, WavOfASilentRunIsSilenceForTheWholeRun) {
-    const std::string directory = test::makeTemporaryDirectory();
+    const test::ScratchFolder scratch;
+    const std::string& directory = scratch.folder();
     const auto result = runTrazolin({"--headless", "--steps", "1000", "--wav", directory + "/out.wav"});
     ASSERT_EQ(result.exitStatus, 0);
     const WavFile wav = readWav(directory + "/out.wav");
@@ -183,12 +177,12 @@ TEST(HeadlessRun, WavOfASilentRunIsSilenceForTheWholeRun) {
     EXPECT_EQ(wav.bitsPerSample, 16);
     EXPECT_EQ(wav.samples.size(), 96000u);  // 1000 steps at 500 a second: two seconds
     EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.end(), [](std::int16_t s) { return s == 0; }));
-    std::filesystem::remove_all(directory);
 }
 
 TEST(HeadlessRun, WavHoldsTheBounceTonesOnTheirTicks) {
     // Tones on from step 1; the first pattern's circle is sent right, to bounce at the edge.
-    const std::string directory = test::makeTemporaryDirectory();
+    const test::ScratchFolder scratch;
+    const std::string& directory = scratch.folder();
     writeFile(directory + "/keys.txt", "1 c\n2 6\n");
     const auto result = runTrazolin({"--headless", "--steps", "3000", "--keys", directory + "/keys.txt",
                                      "--wav", directory + "/out.wav"});
@@ -216,7 +210,6 @@ TEST(HeadlessRun, WavHoldsTheBounceTonesOnTheirTicks) {
         EXPECT_GE(std::round(tones), 1);
     }
     EXPECT_GE(wav.samples.size(), 3000u * 96);
-    std::filesystem::remove_all(directory);
 }
 
 } // namespace
@@ -227,7 +220,8 @@ namespace {
 
 TEST(HeadlessRun, ASignalEndsTheRunAsTheNormalEndDoes) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        const std::string directory = test::makeTemporaryDirectory();
+        const test::ScratchFolder scratch;
+        const std::string& directory = scratch.folder();
         const std::string png = directory + "/end.png", keys = directory + "/keys.txt";
         const pid_t child = fork();
         if (child == 0) {
@@ -244,9 +238,8 @@ TEST(HeadlessRun, ASignalEndsTheRunAsTheNormalEndDoes) {
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status)) << signal;
         EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
-        EXPECT_EQ(test::filesIn(directory), (std::vector<std::string>{"end.png", "keys.txt"})) << signal;
+        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"end.png", "keys.txt"})) << signal;
         EXPECT_EQ(readFile(keys).rfind("# ended after step ", 0), 0u) << readFile(keys);
-        std::filesystem::remove_all(directory);
     }
 }
 

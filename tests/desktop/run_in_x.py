@@ -22,6 +22,8 @@ import termios
 import time
 import wave
 
+from xvfb import Xvfb, XvfbFailed
+
 PROMPT = "Appuyez sur une touche pour retourner au syst\u00e8me"
 WINDOW_TIMEOUT = 15
 EXIT_TIMEOUT = 15
@@ -34,32 +36,6 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
-
-
-class XServer:
-    """An Xvfb with -noreset, so the lock states stay as the tests leave them."""
-
-    def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
-            check(ready, "Xvfb did not start")
-            chunk = os.read(read_end, 16)
-            check(chunk, "Xvfb ended before it gave its display")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-        return self
-
-    def __exit__(self, *exc):
-        self.process.terminate()
-        self.process.wait(10)
 
 
 class Scenario:
@@ -518,9 +494,9 @@ def main():
     args = parser.parse_args()
     directory = tempfile.mkdtemp(prefix=f"trazolin-{args.scenario}-")
     try:
-        with XServer() as server:
+        with Xvfb() as server:
             SCENARIOS[args.scenario](Scenario(args, server, directory))
-    except Failure as failure:
+    except (Failure, XvfbFailed) as failure:
         print(f"FAILED {args.scenario}: {failure} (files in {directory})", file=sys.stderr)
         return 1
     print(f"passed {args.scenario}")
