@@ -10,6 +10,7 @@
 #include "animator/step_loop.hpp"
 #include "platform/common/options.hpp"
 #include "platform/common/recorder.hpp"
+#include "platform/common/signals.hpp"
 #include "platform/common/standard_streams.hpp"
 #include "platform/headless/headless_host.hpp"
 #include "runtime/runtime.hpp"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     settings.pace = options.pace;
     settings.stepLimit = options.steps;
 
-    const std::unique_ptr<Host> host = makeHost(options);
+    std::unique_ptr<Host> host = makeHost(options);
     std::unique_ptr<Recorder> recorder;
     try {
         // A recording draws its frames from a replay of the run with the same settings.
@@ -61,16 +62,21 @@ int main(int argc, char** argv) {
 
     settings.keysFromStandardInput = !options.keysFile && !recorder->standardInputIsConsole();
 
+    int status = exitRuntimeError;
     try {
         auto runtime = std::make_unique<Runtime>(*recorder, settings);
         PatternState state;
-        const int status = runProgram(*runtime, [&] { runAnimator(state, *runtime); });
+        status = runProgram(*runtime, [&] { runAnimator(state, *runtime); });
         // An output that could not be completed is a failure too, never reported as success.
-        return status == exitNormal && recorder->failed() ? exitRuntimeError : status;
+        if (status == exitNormal && recorder->failed()) status = exitRuntimeError;
     } catch (const std::exception& error) {
         // What the run-time cannot report itself still ends the program in order: the hosts
         // give everything back as they are destroyed.
         std::fprintf(stderr, "trazolin: %s\n", error.what());
-        return exitRuntimeError;
     }
+    recorder.reset();
+    host.reset();
+    // Everything given back; a run cut short by a signal now ends the process by it.
+    endBySignalThatCame();
+    return status;
 }

@@ -218,7 +218,9 @@ TEST(HeadlessRun, WavHoldsTheBounceTonesOnTheirTicks) {
 namespace trazolin {
 namespace {
 
-TEST(HeadlessRun, ASignalEndsTheRunAsTheNormalEndDoes) {
+// The run ends in order, its outputs written, and then the process ends by the signal, so that
+// a shell sees 143, 130 or 129 and a loop of runs stops at Ctrl+C.
+TEST(HeadlessRun, ASignalEndsTheRunInOrderAndThenTheProcess) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         const test::ScratchFolder scratch;
         const std::string& directory = scratch.folder();
@@ -236,8 +238,8 @@ TEST(HeadlessRun, ASignalEndsTheRunAsTheNormalEndDoes) {
         kill(child, signal);
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << signal;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
+        ASSERT_TRUE(WIFSIGNALED(status)) << signal;
+        EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(scratch.names(), (std::vector<std::string>{"end.png", "keys.txt"})) << signal;
         EXPECT_EQ(readFile(keys).rfind("# ended after step ", 0), 0u) << readFile(keys);
     }

@@ -238,21 +238,26 @@ def scenario_endings(s):
     check(s.window_gone(), "window close: the window is still there")
     check(os.path.exists(picture), "window close: no picture of the surface")
 
+    # A signal ends the run in order, outputs written, and then the process by that signal, as
+    # a shell expects (Popen reports death by signal N as -N).
     for name in ("SIGTERM", "SIGHUP"):
-        process = s.start()
+        picture = s.path(f"{name}.png")
+        process = s.start("--png", picture)
         s.window()
         process.send_signal(getattr(signal, name))
         status, _ = s.finish(process, timeout=5)
-        check(status == 0, f"{name}: exit status {status}")
+        check(status == -getattr(signal, name), f"{name}: exit status {status}")
         check(s.window_gone(), f"{name}: the window is still there")
+        check(os.path.exists(picture), f"{name}: no picture of the surface")
 
-    # SIGINT types the key of code 3, which ends the program after the poll that takes it.
+    # SIGINT types the key of code 3, which ends the run after the poll that takes it; the
+    # process still ends by SIGINT.
     record = s.path("interrupted.txt")
     process = s.start("--record-keys", record)
     s.window()
     process.send_signal(signal.SIGINT)
     status, _ = s.finish(process, timeout=5)
-    check(status == 0, f"SIGINT: exit status {status}")
+    check(status == -signal.SIGINT, f"SIGINT: exit status {status}")
     got = [key for _, key in recorded_keys(record)]
     check(got == [b"\x03"], f"SIGINT: polls returned {got!r}")
 
@@ -262,7 +267,7 @@ def scenario_endings(s):
     s.window()
     process.send_signal(signal.SIGINT)
     status, _ = s.finish(process, timeout=5)
-    check(status == 0, f"SIGINT with redirected input: exit status {status}")
+    check(status == -signal.SIGINT, f"SIGINT with redirected input: exit status {status}")
     check(s.window_gone(), "SIGINT with redirected input: the window is still there")
 
 

@@ -47,9 +47,11 @@ Keys:
 
 Exit status:
   0  the normal end: a key the animator does not use, the end of redirected
-     input, --steps, a signal, a closed window; also --help and --version
+     input, --steps, a closed window; also --help and --version
   1  a run-time error report was written, or an output could not be completed
   2  a usage error: one line on standard error says what is wrong; nothing runs
+  129, 130, 143  SIGHUP, SIGINT (Ctrl+C) or SIGTERM: the run ended in order,
+     its outputs written, and then the program by that signal
 )";
 
 ParsedCommandLine usageError(const std::string& what) {

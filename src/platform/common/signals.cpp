@@ -1,6 +1,7 @@
 #include "platform/common/signals.hpp"
 
 #include <atomic>
+#include <cstdio>
 
 namespace trazolin {
 namespace {
@@ -9,11 +10,22 @@ namespace {
 std::atomic<bool> endSignalled{false};
 std::atomic<int> interruptsSignalled{0};
 std::atomic<bool> interruptEndsRun{false};
+// The first signal that came, which the process ends by in the end.
+std::atomic<int> firstSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-extern "C" void noteEndSignal(int) { endSignalled.store(true); }
+void remember(int signal) {
+    int none = 0;
+    firstSignal.compare_exchange_strong(none, signal);
+}
 
-extern "C" void noteInterrupt(int) {
+extern "C" void noteEndSignal(int signal) {
+    remember(signal);
+    endSignalled.store(true);
+}
+
+extern "C" void noteInterrupt(int signal) {
+    remember(signal);
     if (interruptEndsRun.load()) {
         endSignalled.store(true);
     } else {
@@ -36,6 +48,7 @@ void install(int signal, void (*handler)(int), struct sigaction& old) {
 SignalWatch::SignalWatch(bool interruptEnds) {
     endSignalled.store(false);
     interruptsSignalled.store(0);
+    firstSignal.store(0);
     interruptEndsRun.store(interruptEnds);
     install(SIGTERM, noteEndSignal, oldTerminate_);
     install(SIGHUP, noteEndSignal, oldHangUp_);
@@ -56,5 +69,20 @@ void SignalWatch::restore() {
 bool SignalWatch::endRequested() const { return endSignalled.load(); }
 
 int SignalWatch::takeInterrupts() { return interruptsSignalled.exchange(0); }
+
+void endBySignalThatCame() {
+    const int signal = firstSignal.load();
+    if (signal == 0) return;
+    std::fflush(nullptr);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+}
 
 } // namespace trazolin

@@ -2,6 +2,8 @@
 // The process signals of a run. SIGTERM and SIGHUP ask the run to end at once; SIGINT
 // (Ctrl+C in the terminal) types the key of code 3, or ends at once when nothing reads the
 // keyboard; SIGPIPE is ignored. The handlers only note what came: the main thread acts on it.
+// Once the run has ended in order, the process ends by the signal that came (see
+// endBySignalThatCame), so that a shell sees it was interrupted and a loop of runs stops.
 
 #include <csignal>
 
@@ -30,5 +32,9 @@ private:
     struct sigaction oldPipe_ {};
     bool installed_ = false;
 };
+
+// After the run's orderly end: when an ending signal (or an interrupt typed as a key) came, ends
+// the process by that signal with its default action; returns only when none came.
+void endBySignalThatCame();
 
 } // namespace trazolin
