@@ -8,8 +8,8 @@
 //   window, a lost display), and the run-time unwinds to its entry, which runs the termination
 //   sequence. No other call throws; giveBackDisplay, restoreSystemState and runEnded are made
 //   while the run ends and must not.
-// - Waiting. Only waitUntil, readStandardInput and waitForPromptKey wait. While they wait the
-//   window is serviced, keys are queued and the picture keeps showing.
+// - Waiting. Only waitUntil, waitForStandardInput, readStandardInput and waitForPromptKey
+//   wait. While they wait the window is serviced, keys are queued and the picture keeps showing.
 // - The tone player. Its ticks are run by the run-time itself, on this clock, inside its waits
 //   (Runtime::waitUntil): a host never runs them, and learns of the player's decisions only as
 //   the Speaker calls below, in time order and each at the time it takes effect.
@@ -64,6 +64,11 @@ public:
     // Standard streams, as found at start-up.
     virtual bool standardInputIsConsole() = 0;
     virtual bool standardOutputIsConsole() = 0;
+    // Waits until the next byte of a redirected standard input (or its end) is there, or until
+    // `until` on this clock, whichever comes first, and gives whether input is there; the
+    // run-time runs the tone player's ticks between such waits. A host whose clock stands still
+    // while it waits (the headless one) lets readStandardInput do the waiting. May end the run.
+    virtual bool waitForStandardInput(Nanoseconds /*until*/) { return true; }
     // The next byte of a redirected standard input, or -1 at its end. Waits; may end the run.
     virtual int readStandardInput() = 0;
     // Bytes for standard output, written through at once.

@@ -62,6 +62,11 @@ KeyString pollKey(Runtime& runtime) {
     const std::int64_t step = runtime.stepsRun() + 1;
     KeyString key;
     if (runtime.settings.keysFromStandardInput) {
+        // However long the next byte takes, the tone player keeps its own clock: a tone sounds
+        // its ticks and no more.
+        while (runtime.tones.running() && !runtime.host.waitForStandardInput(runtime.tones.nextTickTime())) {
+            runtime.waitUntil(runtime.tones.nextTickTime());
+        }
         const int byte = runtime.host.readStandardInput();
         if (byte < 0) endProgram();
         key = KeyString::character(static_cast<std::uint8_t>(byte));

@@ -346,6 +346,12 @@ def scenario_prompt(s):
         os.close(terminal)
 
 
+def raw_samples(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return struct.unpack(f"<{len(data) // 2}h", data)
+
+
 def wave_samples(path):
     with wave.open(path) as w:
         check(w.getframerate() == 48000 and w.getnchannels() == 1 and w.getsampwidth() == 2, "unexpected WAV format")
@@ -459,11 +465,9 @@ def scenario_sound(s):
     check(status == 0, f"disk audio: exit status {status}")
     check("no sound" not in s.stderr, "disk audio: no sound device")
     expected = tones(wave_samples(rendered))
-    with open(captured, "rb") as f:
-        data = f.read()
     # Where the device drifts from the clock, a long run of tones may get whole cycles repeated
     # or left out.
-    check_same_tones(tones(struct.unpack(f"<{len(data) // 2}h", data)), expected, "the device played", 0.05)
+    check_same_tones(tones(raw_samples(captured)), expected, "the device played", 0.05)
 
     # No device: one line on standard error, the same run in silence, and --wav still rendered.
     silent = s.path("silent.wav")
@@ -480,6 +484,57 @@ def scenario_sound(s):
                      same_run=False)
 
 
+def scenario_input_pause(s):
+    # Keys from a pipe: tones on, then right until the shape bounces off the right edge at step
+    # 311; the pipe then pauses 5 s in the middle of that tone. The tone still lasts its 165 ticks
+    # (283 ms), in the rendered sound and on the device.
+    captured = s.path("captured.raw")
+    rendered = s.path("rendered.wav")
+    env = dict(s.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=captured)
+    process = s.start("--wav", rendered, stdin=subprocess.PIPE, env=env)
+    process.stdin.write(b"c" + b"6" * 310)
+    process.stdin.flush()
+    time.sleep(5)
+    process.stdin.write(b"q")
+    process.stdin.flush()
+    status, _ = s.finish(process, timeout=30)
+    check(status == 0, f"paused input: exit status {status}")
+    tone_length = 165 * 2048 / 1193180
+    for what, samples in (("the rendered sound", wave_samples(rendered)), ("the device", raw_samples(captured))):
+        heard = tones(samples)
+        check(len(heard) == 1 and len(heard[0]) == 1, f"paused input: {what} holds {describe(heard)}")
+        frequency, length = heard[0][0]
+        # Measured between its first and last full half-cycles: up to a cycle short.
+        check(abs(length - tone_length) <= 1 / frequency + 0.001,
+              f"paused input: {what}'s tone lasts {length * 1000:.1f} ms at {frequency:.1f} Hz")
+
+
+def scenario_cut_step(s):
+    # Tones on, then right into the right edge and held there: from step 312 on every step
+    # bounces and waits for the tone before it. SIGTERM cuts a step in that wait, after its
+    # drawing; the recorded end names the step that --steps must replay to draw the same picture.
+    keys = s.path("edge.keys")
+    with open(keys, "w") as f:
+        f.write("1 c\n" + "".join(f"{step} 6\n" for step in range(2, 420)))
+    record = s.path("cut.keys")
+    picture = s.path("cut.png")
+    process = s.start("--keys", keys, "--record-keys", record, "--png", picture)
+    s.window()
+    time.sleep(2.5)
+    process.send_signal(signal.SIGTERM)
+    status, _ = s.finish(process, timeout=10)
+    check(status == -signal.SIGTERM, f"cut step: exit status {status}")
+    with open(record) as f:
+        last = f.read().splitlines()[-1]
+    match = re.fullmatch(r"# ended after step (\d+)", last)
+    check(match and int(match.group(1)) > 311, f"cut step: the record ends with {last!r}")
+    replay = s.path("replay.png")
+    headless = subprocess.run([s.binary, "--headless", "--keys", record, "--steps", match.group(1), "--png", replay],
+                              capture_output=True, timeout=60)
+    check(headless.returncode == 0, f"cut step: the replay's exit status {headless.returncode}")
+    check(rgb_pixels(replay) == rgb_pixels(picture), f"cut step: --steps {match.group(1)} draws another picture")
+
+
 SCENARIOS = {
     "keys": scenario_keys,
     "picture": scenario_picture,
@@ -487,6 +542,8 @@ SCENARIOS = {
     "no_display": scenario_no_display,
     "prompt": scenario_prompt,
     "sound": scenario_sound,
+    "input_pause": scenario_input_pause,
+    "cut_step": scenario_cut_step,
 }
 
 

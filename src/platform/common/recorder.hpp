@@ -38,6 +38,7 @@ public:
     void stepEnded(std::int64_t step, Nanoseconds at) override;
     bool standardInputIsConsole() override { return host_.standardInputIsConsole(); }
     bool standardOutputIsConsole() override { return host_.standardOutputIsConsole(); }
+    bool waitForStandardInput(Nanoseconds until) override { return host_.waitForStandardInput(until); }
     int readStandardInput() override { return host_.readStandardInput(); }
     void writeStandardOutput(std::string_view text) override { host_.writeStandardOutput(text); }
     bool canAnswerPrompt() override { return host_.canAnswerPrompt(); }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/common/terminal_key_reader.hpp"
@@ -95,18 +96,28 @@ void DesktopHost::collectKeys(KeyboardQueue& queue, std::int64_t) {
     while (const auto entry = typed_.pop()) queue.push(entry->keystroke);
 }
 
-int DesktopHost::readStandardInput() {
+bool DesktopHost::waitForStandardInput(Nanoseconds until) {
     serviceBetweenSteps();
     for (;;) {
         endIfRequested();
-        if (input_.ready()) return input_.next();
+        if (input_.ready()) return true;
         // The run stands still until the byte comes: the window has all the room it needs.
         const Nanoseconds time = now();
         service(time, unlimitedRoom);
-        const Nanoseconds wake = nextServiceTime(time, time + longestSleep);
+        const Nanoseconds wake = std::min(until, nextServiceTime(time, time + longestSleep));
+        // The poll counts whole milliseconds: the last fraction before `until` is the caller's
+        // to wait, on the precise clock.
+        const Nanoseconds wait = std::max<Nanoseconds>(wake - time, 0);
+        if (wake == until && wait < millisecond) return false;
+        const Nanoseconds rounded = wake == until ? wait : wait + millisecond - 1;
         pollfd request{STDIN_FILENO, POLLIN, 0};
-        poll(&request, 1, static_cast<int>((wake - time + millisecond - 1) / millisecond));
+        poll(&request, 1, static_cast<int>(rounded / millisecond));
     }
+}
+
+int DesktopHost::readStandardInput() {
+    waitForStandardInput(std::numeric_limits<Nanoseconds>::max());
+    return input_.next();
 }
 
 bool DesktopHost::canAnswerPrompt() { return presenter_.isOpen() || TerminalKeyReader::available(); }

@@ -30,6 +30,7 @@ public:
     void collectKeys(KeyboardQueue& queue, std::int64_t step) override;
     bool standardInputIsConsole() override { return inputIsConsole_; }
     bool standardOutputIsConsole() override { return outputIsConsole_; }
+    bool waitForStandardInput(Nanoseconds until) override;
     int readStandardInput() override;
     void writeStandardOutput(std::string_view text) override { writeStandardOutputBytes(text); }
     bool canAnswerPrompt() override;
