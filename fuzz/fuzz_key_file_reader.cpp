@@ -1,6 +1,6 @@
-// Any bytes as a --keys file: the reader never crashes, refuses a faulty file with a one-line
-// "FILE:LINE: what is wrong", reads a good one the same way every time, and a good file's keys,
-// recorded again, read back as the same keys.
+// Any bytes as a --keys file: the reader never crashes, refuses a faulty script with a one-line
+// "NAME:LINE: what is wrong", reads the bytes from a file exactly as from memory, and a good
+// script's keys, recorded again, read back as the same keys.
 
 #include <unistd.h>
 
@@ -9,11 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <variant>
 
 #include "platform/common/key_script.hpp"
 
@@ -40,65 +38,82 @@ struct ScratchFiles {
     std::abort();
 }
 
-void write(const std::string& path, const std::uint8_t* data, std::size_t size) {
+void write(const std::string& path, std::string_view bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) fail("cannot write the scratch file " + path);
-    if (size != 0 && std::fwrite(data, 1, size, file) != size) fail("cannot write the scratch file " + path);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        fail("cannot write the scratch file " + path);
+    }
     if (std::fclose(file) != 0) fail("cannot write the scratch file " + path);
 }
 
-std::vector<ScriptedKey> readAll(const std::string& path) {
-    KeyScriptReader reader(path);
-    std::vector<ScriptedKey> keys;
-    while (std::optional<ScriptedKey> key = reader.next()) keys.push_back(*key);
-    return keys;
+// A script, or the refusal with "NAME:" taken off its front.
+using Reading = std::variant<KeyScript, std::string>;
+
+template <typename Read>
+Reading reading(const std::string& name, Read read) {
+    try {
+        return read();
+    } catch (const KeyScriptError& error) {
+        const std::string_view message = error.what();
+        if (message.substr(0, name.size() + 1) != name + ":") {
+            fail("refusal \"" + std::string(message) + "\": does not begin with the name");
+        }
+        return std::string(message.substr(name.size() + 1));
+    }
 }
 
-// "PATH:LINE: reason", LINE from 1, on one line of text.
-void checkRefusal(std::string_view message, const std::string& path) {
-    const std::string shown = "refusal \"" + std::string(message) + "\": ";
-    if (message.substr(0, path.size() + 1) != path + ":") fail(shown + "does not begin with the path");
-    std::size_t at = path.size() + 1;
-    const std::size_t digits = at;
-    while (at < message.size() && message[at] >= '0' && message[at] <= '9') ++at;
-    if (at == digits || message[digits] == '0') fail(shown + "has no line number from 1");
-    if (message.substr(at, 2) != ": " || at + 2 == message.size()) fail(shown + "says nothing after the line");
-    for (const char c : message) {
+// "LINE: reason", LINE from 1, on one line of text.
+void checkRefusal(std::string_view rest) {
+    const std::string shown = "refusal \"" + std::string(rest) + "\": ";
+    std::size_t at = 0;
+    while (at < rest.size() && rest[at] >= '0' && rest[at] <= '9') ++at;
+    if (at == 0 || rest[0] == '0') fail(shown + "has no line number from 1");
+    if (rest.substr(at, 2) != ": " || at + 2 == rest.size()) fail(shown + "says nothing after the line");
+    for (const char c : rest) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) fail(shown + "holds a control byte");
     }
 }
 
-void checkKeys(const std::vector<ScriptedKey>& keys) {
+void checkKeys(const KeyScript& script) {
+    if (script.seed && *script.seed > 0xFFFFFF) fail("a seed beyond 24 bits");
+    if (script.keys.size() > maxScriptKeys) fail("more keys than a script holds");
     std::int64_t last = 1;
-    for (const ScriptedKey& entry : keys) {
+    for (const ScriptedKey& entry : script.keys) {
         if (entry.step < last || entry.step > maxScriptStep) fail("a step out of order or out of range");
         last = entry.step;
         const std::string_view bytes = entry.key.view();
-        if (bytes.empty() || (bytes.size() == 2 && bytes[0] != '\0')) fail("a key string no poll returns");
+        const Keystroke keystroke = bytes.size() == 1 ? Keystroke{static_cast<std::uint8_t>(bytes[0]), 0}
+                                                      : Keystroke{0, static_cast<std::uint8_t>(bytes[1])};
+        if (bytes.empty() || bytes.size() > 2 || translateKeystroke(keystroke) != entry.key) {
+            fail("a key no keyboard gives");
+        }
     }
 }
 
 void readScript(const std::uint8_t* data, std::size_t size) {
     static const ScratchFiles files;
-    const std::string& path = files.script;
-    const std::string& recorded = files.recorded;
-    write(path, data, size);
-    try {
-        validateKeyScript(path);
-    } catch (const std::runtime_error& error) {  // KeyScriptError among them
-        checkRefusal(error.what(), path);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string name = "fuzzed.keys";
+    const Reading fromMemory = reading(name, [&] { return parseKeyScript(text, name); });
+    write(files.script, text);
+    const Reading fromFile = reading(files.script, [&] { return loadKeyScript(files.script); });
+    if (fromFile != fromMemory) fail("the file reads otherwise than its bytes in memory");
+    if (const auto* refusal = std::get_if<std::string>(&fromMemory)) {
+        checkRefusal(*refusal);
         return;
     }
-    const std::vector<ScriptedKey> keys = readAll(path);
-    if (readAll(path) != keys) fail("a second reading gave other keys");
-    checkKeys(keys);
+    const KeyScript& script = std::get<KeyScript>(fromMemory);
+    checkKeys(script);
 
     // Written again as --record-keys writes them.
-    std::string text;
-    for (const ScriptedKey& entry : keys) text += std::to_string(entry.step) + " " + keyScriptText(entry.key) + "\n";
-    write(recorded, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    if (readAll(recorded) != keys) fail("the keys recorded again read back as other keys");
+    std::string recorded;
+    for (const ScriptedKey& entry : script.keys) {
+        recorded += std::to_string(entry.step) + " " + keyScriptText(entry.key) + "\n";
+    }
+    write(files.recorded, recorded);
+    if (loadKeyScript(files.recorded).keys != script.keys) fail("the keys recorded again read back as other keys");
 }
 
 } // namespace

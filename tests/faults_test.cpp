@@ -3,6 +3,8 @@
 // gets a clear message and its documented exit status; nothing crashes, and no partial file is
 // left behind.
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/common/key_script.hpp"
 #include "png_reader.hpp"
 #include "process_runner.hpp"
 #include "scratch_folder.hpp"
@@ -49,7 +52,10 @@ struct KeyFileFault {
     const char* name;
     std::function<void(const std::string& path)> make;
     std::string message;  // what standard error says after "trazolin: ", PATH standing for the file
+    std::size_t keysHeld = 0;  // the good keys before the fault, which are held until it
 };
+
+void PrintTo(const KeyFileFault& fault, std::ostream* os) { *os << fault.name; }
 
 std::string randomBytes(std::size_t count) {
     std::mt19937 generator(20240611);
@@ -98,9 +104,18 @@ const KeyFileFault keyFileFaults[] = {
          ASSERT_EQ(truncate(path.c_str(), 4LL << 30), 0);
      },
      "PATH:2: the line is longer than 4096 bytes"},
-    {"twoMillionLinesThenAFault", [](const std::string& path) { writeGoodLines(path, 2'000'000, "0 n\n"); },
-     "PATH:2000001: the step is 0; steps count from 1"},
+    {"halfAMillionLinesThenAFault", [](const std::string& path) { writeGoodLines(path, 500'000, "0 n\n"); },
+     "PATH:500001: the step is 0; steps count from 1", 500'000},
+    {"moreKeysThanAScriptHolds", [](const std::string& path) { writeGoodLines(path, maxScriptKeys + 1); },
+     "PATH:1000001: a script holds at most 1000000 keys", maxScriptKeys},
+    {"keyNoKeyboardGives", [](const std::string& path) { writeFile(path, "1 6\n2 \\xFD\n"); },
+     "PATH:2: no keyboard gives the key \"\\xFD\""},
+    {"seedAfterTheFirstKey", [](const std::string& path) { writeFile(path, "1 6\nseed 7\n"); },
+     "PATH:2: the seed line must come before the first key"},
 };
+
+// What holding `keys` keys may cost, with room for the growth of the vector that holds them.
+long kilobytesForKeys(std::size_t keys) { return static_cast<long>(keys * sizeof(ScriptedKey) * 3 / 2 / 1024); }
 
 std::string replaced(std::string text, const std::string& placeholder, const std::string& value) {
     const std::size_t at = text.find(placeholder);
@@ -139,25 +154,58 @@ TEST_P(KeyFilesThatCannotBeUsed, AreRefusedInBoundedMemory) {
               "trazolin: " + replaced(fault.message, "PATH", keys) + " (see trazolin --help)\n");
     EXPECT_EQ(scratch.names(), before) << "an output was left behind";
     // A reader that held the file, or a line of it, would take megabytes more.
-    EXPECT_LE(result.maxResidentKilobytes, residentWithATinyScript() + 1024);
+    EXPECT_LE(result.maxResidentKilobytes, residentWithATinyScript() + 1024 + kilobytesForKeys(fault.keysHeld));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, KeyFilesThatCannotBeUsed, testing::ValuesIn(keyFileFaults),
                          [](const testing::TestParamInfo<KeyFileFault>& info) { return info.param.name; });
 
-TEST(Faults, AnEnormousGoodScriptIsReadInBoundedMemory) {
+TEST(Faults, TheLargestScriptIsHeldInBoundedMemory) {
     const Scratch scratch;
     const std::string keys = scratch.path("keys.txt");
-    writeGoodLines(keys, 2'000'000);
+    writeGoodLines(keys, maxScriptKeys);
     const MeasuredResult result =
         runHeadless({"--steps", "2000", "--pace", "0", "--keys", keys, "--record-keys", scratch.path("out.keys")});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_LE(result.maxResidentKilobytes, residentWithATinyScript() + 1024);
+    EXPECT_LE(result.maxResidentKilobytes, residentWithATinyScript() + 1024 + kilobytesForKeys(maxScriptKeys));
     // The run polled the script's first 2000 keys.
     std::string expected;
     for (int step = 1; step <= 2000; ++step) expected += goodLine(step);
     EXPECT_EQ(readFile(scratch.path("out.keys")), expected + "# ended after step 2000\n");
+}
+
+// The key file is rewritten the moment the run has read it, before its first step: the run
+// plays the keys it read and checked. The keys stand far apart, each after more filler than a
+// reader's buffer holds, so that a reader going back to the file would find the new ones.
+TEST(Faults, AKeyFileRewrittenDuringTheRunChangesNothing) {
+    const Scratch scratch;
+    const std::string keys = scratch.path("keys.txt");
+    const auto script = [](const char* heading, const char* last) {
+        std::string filler;
+        for (int line = 0; line < 200; ++line) filler += "# " + std::string(62, 'x') + "\n";
+        return "1 6\n" + filler + "100000 " + heading + "\n" + filler + "200000 " + last + "\n";
+    };
+    writeFile(keys, script("4", "N"));
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, keys.c_str(), IN_CLOSE_NOWRITE), 0);
+
+    ProcessSpec spec;
+    spec.arguments = {"--headless", "--pace", "0", "--steps", "200010", "--keys", keys, "--record-keys",
+                      scratch.path("out.keys")};
+    spec.inputKind = InputKind::pipe;
+    bool read = false;
+    spec.whileInputOpen = [&](int) {
+        pollfd closed{watch, POLLIN, 0};
+        read = poll(&closed, 1, 10'000) == 1;
+        writeFile(keys, script("2", "c"));
+    };
+    const MeasuredResult result = test::runMeasured(spec);
+    close(watch);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(readFile(scratch.path("out.keys")), "1 6\n100000 4\n200000 N\n# ended after step 200000\n");
 }
 
 // --- Counts that overflow -------------------------------------------------------------------

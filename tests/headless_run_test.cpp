@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +119,45 @@ TEST(HeadlessRun, KeyScriptErrorsNameTheFileAndLine) {
     const auto result = runTrazolin({"--headless", "--steps", "5", "--keys", keys});
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_NE(result.standardError.find(keys + ":4"), std::string::npos) << result.standardError;
+}
+
+// A FIFO gives its bytes once: the key file must be read from it once, not opened again.
+TEST(KeyFile, AFifoIsReadOnceAndItsKeysPlayed) {
+    const test::ScratchFolder scratch;
+    const std::string fifo = scratch.path("keys.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        // The run's opening for reading lets this one through; it gives up if the run never opens it.
+        int descriptor = -1;
+        for (int tries = 0; tries < 2000 && descriptor < 0; ++tries) {
+            descriptor = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (descriptor < 0) usleep(5000);
+        }
+        if (descriptor < 0) return;
+        fcntl(descriptor, F_SETFL, 0);
+        const std::string script = "1 6\n2 N\n";
+        EXPECT_EQ(write(descriptor, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+        close(descriptor);
+    });
+    test::ProcessSpec spec;
+    spec.arguments = {"--headless", "--steps", "10", "--keys", fifo, "--record-keys", scratch.path("out.keys")};
+    spec.timeoutSeconds = 20;
+    const auto result = test::runMeasured(spec);
+    writer.join();
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(readFile(scratch.path("out.keys")), "1 6\n2 N\n# ended after step 2\n");
+}
+
+// `--keys <(...)`: a pipe behind a /dev/fd path, which a second opening would find empty.
+TEST(KeyFile, AProcessSubstitutionGivesItsKeys) {
+    const test::ScratchFolder scratch;
+    const std::string record = scratch.path("out.keys");
+    const std::string command = "bash -c 'exec \"$0\" --headless --steps 10 --keys <(printf \"1 6\\n2 N\\n\")"
+                                " --record-keys \"$1\"' " TRAZOLIN_BINARY " " + record;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(record), "1 6\n2 N\n# ended after step 2\n");
 }
 
 TEST(HeadlessRun, RecordedKeysReplayTheSameRun) {

@@ -70,10 +70,7 @@ std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker
 } // namespace
 
 Recorder::Recorder(Host& host, const Options& options, ReplayMaker makeReplay) : host_(host) {
-    if (options.keysFile) {
-        validateKeyScript(*options.keysFile);
-        keys_.emplace(*options.keysFile);
-    }
+    if (options.keysFile) keys_.emplace(loadKeyScript(*options.keysFile));
     std::vector<FileOutput> files = fileOutputsFor(options, makeReplay);
     // The progress line first, so that it is gone before any output reports a failure. A
     // recording shows its frames in it, on either host, with or without a step limit.
