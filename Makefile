@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Where `make install` puts the program; DESTDIR, when set, is put in front of it.
 PREFIX ?= /usr/local
 
-.PHONY: run test deps build-release build-debug sanitize bench clean install uninstall
+.PHONY: run test deps build-release build-debug sanitize bench clean install uninstall web serve web-driver
 
 deps:
 	@scripts/install-deps
@@ -19,8 +19,26 @@ build-debug: deps
 run: build-release
 	./build/release/trazolin $(ARGS)
 
-test: build-debug
+# The tests include the page's, in Debian's Chromium: they need the page and their driver.
+test: build-debug web web-driver
 	ctest --preset debug
+
+# The page, in build/web/: index.html, trazolin.js, trazolin.wasm and the few files beside them.
+web:
+	@scripts/install-deps --web
+	cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
+
+# Serves build/web/ on 127.0.0.1 (PORT, default 8000); the server prints the address.
+PORT ?= 8000
+serve: web
+	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build/web
+
+# The browser tests' driver (playwright-core), as its lock file pins it.
+web-driver: tests/web/node_modules/.package-lock.json
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
+	@scripts/install-deps --web
+	cd tests/web && npm ci --no-audit --no-fund
 
 sanitize: deps
 	cmake --preset sanitize >/dev/null

@@ -1,6 +1,6 @@
 #pragma once
-// SDL's key and text events as the keystrokes of a PC keyboard: a character code (0 or 0xE0 for
-// none) and the scan code its BIOS would report.
+// SDL's key events as the keystrokes of a PC keyboard, by the rules every host shares
+// (platform/common/pc_keyboard.hpp).
 
 #include <SDL_keyboard.h>
 
@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/common/pc_keyboard.hpp"
+#include "platform/common/utf8_reader.hpp"
 #include "runtime/keyboard.hpp"
 
 namespace trazolin {
@@ -25,21 +27,8 @@ struct KeyPress {
 // comes on its own (from an input method) and goes through keystrokeForText.
 std::optional<Keystroke> keystrokeFor(const KeyPress& press);
 
-// The keystroke of one character of text that came without a key press.
-std::optional<Keystroke> keystrokeForText(char32_t character);
-
 // Shift, Ctrl, Alt, AltGr, the locks and the system keys: alone they type nothing and do not
 // answer the prompt.
 bool isModifierKey(SDL_Scancode scancode);
-
-// The code points of UTF-8 text, in order; a malformed byte stands for U+FFFD.
-class Utf8Reader {
-public:
-    explicit Utf8Reader(std::string_view text) : text_(text) {}
-    std::optional<char32_t> next();
-
-private:
-    std::string_view text_;
-};
 
 } // namespace trazolin

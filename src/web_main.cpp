@@ -1,0 +1,125 @@
+// The page's program: the address's run options, then runs one after another, each started by a
+// key or a click after the last one ended. The page (page.js) calls the exports below.
+
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "animator/step_loop.hpp"
+#include "platform/common/key_script.hpp"
+#include "platform/web/page.hpp"
+#include "platform/web/page_settings.hpp"
+#include "platform/web/web_host.hpp"
+#include "runtime/runtime.hpp"
+#include "runtime/termination.hpp"
+
+using namespace trazolin;
+
+namespace {
+
+// Where the key text of the address is kept for the key script reader, in the program's own
+// memory file system.
+constexpr const char* keysPath = "keys";
+
+WebHost* currentHost = nullptr;
+
+// Each argument is one "name=value" of the address, decoded by the page.
+std::vector<std::pair<std::string, std::string>> parametersOf(int argc, char** argv) {
+    std::vector<std::pair<std::string, std::string>> parameters;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const std::size_t equals = argument.find('=');
+        parameters.emplace_back(std::string(argument.substr(0, equals)),
+                                equals == std::string_view::npos ? std::string() : std::string(argument.substr(equals + 1)));
+    }
+    return parameters;
+}
+
+// Keeps the key text where the reader finds it and checks all of it; the reason when it fails.
+std::optional<std::string> storeKeys(const std::string& text) {
+    std::FILE* file = std::fopen(keysPath, "wb");
+    if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) {
+        return "trazolin: cannot keep the keys";
+    }
+    try {
+        validateKeyScript(keysPath);
+    } catch (const KeyScriptError& error) {
+        return "trazolin: " + std::string(error.what());
+    }
+    return std::nullopt;
+}
+
+void runOnce(const PageSettings& settings) {
+    std::unique_ptr<ScriptedKeyFeeder> scriptedKeys;
+    if (settings.keysText) scriptedKeys = std::make_unique<ScriptedKeyFeeder>(keysPath);
+    auto host = std::make_unique<WebHost>(scriptedKeys.get());
+    currentHost = host.get();
+    {
+        auto runtime = std::make_unique<Runtime>(*host, settings.run);
+        PatternState state;
+        runProgram(*runtime, [&] { runAnimator(state, *runtime); });
+    }
+    page::runEnded();
+    page::waitForRestart();
+    currentHost = nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+// A keydown on the page: its code, its key and its modifiers (bits: Shift, Ctrl, Alt, AltGraph,
+// Num Lock).
+EMSCRIPTEN_KEEPALIVE void trazolin_key(const char* code, const char* key, int modifiers) {
+    if (currentHost == nullptr) return;
+    KeyModifiers held;
+    held.shift = (modifiers & 1) != 0;
+    held.ctrl = (modifiers & 2) != 0;
+    held.alt = (modifiers & 4) != 0;
+    held.altGr = (modifiers & 8) != 0;
+    held.numLock = (modifiers & 16) != 0;
+    currentHost->keyPressed({code, key, held});
+}
+
+// The picture to show, RGBA, when it may have changed since the last call; otherwise 0.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* trazolin_changed_picture() {
+    return currentHost == nullptr ? nullptr : currentHost->changedPicture();
+}
+
+EMSCRIPTEN_KEEPALIVE double trazolin_steps() {
+    return currentHost == nullptr ? 0 : static_cast<double>(currentHost->stepsRun());
+}
+
+EMSCRIPTEN_KEEPALIVE double trazolin_seconds() { return currentHost == nullptr ? 0 : currentHost->seconds(); }
+
+EMSCRIPTEN_KEEPALIVE const char* trazolin_keys_returned() {
+    return currentHost == nullptr ? "" : currentHost->keysReturned().c_str();
+}
+
+} // extern "C"
+
+int main(int argc, char** argv) {
+    const ParsedPageSettings parsed = parsePageSettings(parametersOf(argc, argv));
+    if (!parsed.settings) {
+        page::showMessage(parsed.error);
+        return 0;
+    }
+    if (parsed.settings->keysText) {
+        if (const std::optional<std::string> refusal = storeKeys(*parsed.settings->keysText)) {
+            page::showMessage(*refusal);
+            return 0;
+        }
+    }
+    try {
+        for (;;) runOnce(*parsed.settings);
+    } catch (const std::exception& error) {
+        page::showMessage("trazolin: " + std::string(error.what()));
+    }
+    return 0;
+}

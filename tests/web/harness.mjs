@@ -1,0 +1,190 @@
+// What the browser tests share: the page served on 127.0.0.1, Debian's Chromium driven by
+// playwright-core, the canvas's pixels, and the headless program's --png and --wav to hold them
+// against.
+
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import zlib from 'node:zlib';
+
+import { chromium } from 'playwright-core';
+
+export const pageDir = process.env.TRAZOLIN_PAGE_DIR;
+export const binary = process.env.TRAZOLIN_BINARY;
+export const width = 640;
+export const height = 480;
+
+const contentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+};
+
+// A plain static server of the page's folder, as any web host would be: no special headers.
+export async function servePage() {
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    const name = new URL(request.url, 'http://page').pathname.replace(/\/$/, '/index.html');
+    const file = path.join(pageDir, path.normalize(decodeURIComponent(name)));
+    requests.push(name);
+    fs.readFile(file, (error, data) => {
+      if (error || !file.startsWith(pageDir)) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': contentTypes[path.extname(file)] ?? 'application/octet-stream' });
+      response.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// Chromium as installed (TRAZOLIN_CHROMIUM, or chromium on PATH). This closed network refuses
+// the browser's own connections: they are all turned off. The sandbox stays on except as root,
+// where Chromium cannot start with it.
+function chromiumPath() {
+  if (process.env.TRAZOLIN_CHROMIUM) return process.env.TRAZOLIN_CHROMIUM;
+  for (const folder of (process.env.PATH ?? '').split(path.delimiter)) {
+    const candidate = path.join(folder, 'chromium');
+    if (fs.existsSync(candidate)) return candidate;
+  }
+  throw new Error('chromium is not on PATH (scripts/install-deps --web installs it)');
+}
+
+export async function launchBrowser(extraArguments = []) {
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', ...extraArguments],
+  });
+}
+
+// A page of the program at `query`, with every console message and page error kept.
+export async function openPage(browser, server, query = '', { viewport = { width: 1280, height: 1024 }, initScript } = {}) {
+  const page = await browser.newPage({ viewport });
+  const messages = [];
+  page.on('console', (message) => messages.push({ type: message.type(), text: message.text() }));
+  page.on('pageerror', (error) => messages.push({ type: 'pageerror', text: error.message }));
+  if (initScript) await page.addInitScript(initScript);
+  await page.goto(`${server.url}${query ? `?${query}` : ''}`);
+  return { page, messages };
+}
+
+export async function status(page) {
+  return page.evaluate(() => window.trazolinStatus());
+}
+
+export async function waitForEnd(page, timeout = 120000) {
+  await page.waitForFunction(() => window.trazolinStatus().state === 'ended', null, { timeout, polling: 50 });
+  return status(page);
+}
+
+// The canvas's drawing buffer, RGBA.
+export async function canvasPixels(page) {
+  const data = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+    return { width: canvas.width, height: canvas.height, bytes: btoa(text) };
+  });
+  return { width: data.width, height: data.height, rgba: Buffer.from(data.bytes, 'base64') };
+}
+
+export function keysQuery(keys) {
+  return `keys=${encodeURIComponent(keys)}`;
+}
+
+// The headless program with `args` and the key file `keys` (empty for none: standard input is
+// then left unread), in a scratch folder of its own where the `outputs` it names are written.
+export async function runHeadless(args, { keys = '', outputs = [] } = {}) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'trazolin-web-'));
+  const files = Object.fromEntries(outputs.map((name) => [name, path.join(scratch, name)]));
+  const keyFile = path.join(scratch, 'run.keys');
+  fs.writeFileSync(keyFile, keys);
+  try {
+    await promisify(execFile)(binary, ['--headless', '--keys', keyFile, ...args.map((a) => files[a] ?? a)],
+      { maxBuffer: 1 << 20 });
+    return Object.fromEntries(outputs.map((name) => [name, fs.readFileSync(files[name])]));
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+// The RGB pixels of an indexed PNG (as --png writes it), decoded here so that nothing of the
+// browser's own decoding stands between the two.
+export function decodeIndexedPng(bytes) {
+  let at = 8;
+  let header = null;
+  let palette = null;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colourType: body[9], interlace: body[12] };
+    if (type === 'PLTE') palette = body;
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  if (!header || header.colourType !== 3 || header.interlace !== 0 || !palette) throw new Error('not an indexed PNG');
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = Math.ceil(header.width * header.depth / 8);
+  const rows = Buffer.alloc(stride * header.height);
+  for (let y = 0; y < header.height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; ++x) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const left = x > 0 ? rows[y * stride + x - 1] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const upLeft = x > 0 && y > 0 ? rows[(y - 1) * stride + x - 1] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      if (filter === 2) predicted = up;
+      if (filter === 3) predicted = (left + up) >> 1;
+      if (filter === 4) {
+        const p = left + up - upLeft;
+        const [a, b, c] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
+        predicted = a <= b && a <= c ? left : b <= c ? up : upLeft;
+      }
+      rows[y * stride + x] = (value + predicted) & 0xFF;
+    }
+  }
+  const rgb = Buffer.alloc(header.width * header.height * 3);
+  const perByte = 8 / header.depth;
+  for (let y = 0; y < header.height; ++y) {
+    for (let x = 0; x < header.width; ++x) {
+      const byte = rows[y * stride + Math.floor(x / perByte)];
+      const shift = 8 - header.depth * (1 + (x % perByte));
+      const index = (byte >> shift) & ((1 << header.depth) - 1);
+      palette.copy(rgb, (y * header.width + x) * 3, index * 3, index * 3 + 3);
+    }
+  }
+  return { width: header.width, height: header.height, rgb };
+}
+
+// How two pictures differ: the count of differing pixels and the first of them.
+export function pictureDifference(canvas, png) {
+  let count = 0;
+  let first = null;
+  for (let i = 0; i < png.width * png.height; ++i) {
+    const same = canvas.rgba[i * 4] === png.rgb[i * 3] && canvas.rgba[i * 4 + 1] === png.rgb[i * 3 + 1] &&
+      canvas.rgba[i * 4 + 2] === png.rgb[i * 3 + 2] && canvas.rgba[i * 4 + 3] === 255;
+    if (!same) {
+      count += 1;
+      first ??= { x: i % png.width, y: Math.floor(i / png.width) };
+    }
+  }
+  return { count, first };
+}

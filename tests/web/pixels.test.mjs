@@ -1,0 +1,61 @@
+// The page's picture equals the headless program's --png of the same run, pixel for pixel, for
+// runs that cover every pattern kind, renewals and tones.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { after, before, test } from 'node:test';
+
+import {
+  canvasPixels, decodeIndexedPng, keysQuery, launchBrowser, openPage, pictureDifference, runHeadless,
+  servePage, waitForEnd,
+} from './harness.mjs';
+
+const source = new URL('../../', import.meta.url);
+const keysOf = (file) => fs.readFileSync(new URL(file, source), 'utf8');
+
+const runs = [
+  { name: 'the first step', steps: 1 },
+  { name: 'circles of the first pattern', steps: 3000 },
+  { name: 'squares heading off', steps: 12000, keys: keysOf('docs/squares.keys') },
+  { name: 'scattered lines', steps: 300, keys: keysOf('docs/lines.keys') },
+  { name: 'pulsing circles', steps: 2000, keys: keysOf('docs/circles.keys') },
+  { name: 'a renewal by the count', steps: 30040 },
+  // Every kind comes up; tones off, so that the run takes no real time.
+  { name: 'renewals of every kind, ended by F1', keys: keysOf('tests/reference/renewals.keys').replace(/^1 c$/m, '') },
+  { name: 'a tour with bounce tones, ended by Escape', keys: keysOf('tests/reference/circle_tour.keys') },
+];
+
+let browser;
+let server;
+before(async () => {
+  server = await servePage();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+for (const run of runs) {
+  test(run.name, async () => {
+    const args = ['--pace', '0', '--png', 'picture.png'];
+    const query = ['pace=0'];
+    if (run.steps) {
+      args.push('--steps', String(run.steps));
+      query.push(`steps=${run.steps}`);
+    }
+    if (run.keys) query.push(keysQuery(run.keys));
+    const [expected, { page, messages }] = await Promise.all([
+      runHeadless(args, { keys: run.keys, outputs: ['picture.png'] }),
+      openPage(browser, server, query.join('&')),
+    ]);
+    const ended = await waitForEnd(page);
+    const headlessPicture = decodeIndexedPng(expected['picture.png']);
+    const pagePicture = await canvasPixels(page);
+    assert.deepEqual([pagePicture.width, pagePicture.height], [640, 480]);
+    assert.deepEqual(pictureDifference(pagePicture, headlessPicture), { count: 0, first: null });
+    if (run.steps) assert.equal(ended.steps, run.steps);
+    assert.deepEqual(messages, []);
+    await page.close();
+  });
+}
