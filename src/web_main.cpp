@@ -3,7 +3,6 @@
 
 #include <emscripten/emscripten.h>
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -23,10 +22,6 @@ using namespace trazolin;
 
 namespace {
 
-// Where the key text of the address is kept for the key script reader, in the program's own
-// memory file system.
-constexpr const char* keysPath = "keys";
-
 WebHost* currentHost = nullptr;
 
 // Each argument is one "name=value" of the address, decoded by the page.
@@ -41,23 +36,9 @@ std::vector<std::pair<std::string, std::string>> parametersOf(int argc, char** a
     return parameters;
 }
 
-// Keeps the key text where the reader finds it and checks all of it; the reason when it fails.
-std::optional<std::string> storeKeys(const std::string& text) {
-    std::FILE* file = std::fopen(keysPath, "wb");
-    if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) {
-        return "trazolin: cannot keep the keys";
-    }
-    try {
-        validateKeyScript(keysPath);
-    } catch (const KeyScriptError& error) {
-        return "trazolin: " + std::string(error.what());
-    }
-    return std::nullopt;
-}
-
 void runOnce(const PageSettings& settings) {
     std::unique_ptr<ScriptedKeyFeeder> scriptedKeys;
-    if (settings.keysText) scriptedKeys = std::make_unique<ScriptedKeyFeeder>(keysPath);
+    if (settings.keys) scriptedKeys = std::make_unique<ScriptedKeyFeeder>(*settings.keys);
     auto host = std::make_unique<WebHost>(scriptedKeys.get());
     currentHost = host.get();
     {
@@ -109,12 +90,6 @@ int main(int argc, char** argv) {
     if (!parsed.settings) {
         page::showMessage(parsed.error);
         return 0;
-    }
-    if (parsed.settings->keysText) {
-        if (const std::optional<std::string> refusal = storeKeys(*parsed.settings->keysText)) {
-            page::showMessage(*refusal);
-            return 0;
-        }
     }
     try {
         for (;;) runOnce(*parsed.settings);

@@ -19,7 +19,7 @@ TEST(PageSettings, WithoutParametersAreTheCommandLinesDefaults) {
     EXPECT_EQ(parsed.settings->run.stepLimit, 0);
     EXPECT_EQ(parsed.settings->run.seed, RandomSource::startSeed);
     EXPECT_FALSE(parsed.settings->run.tonesAtStart);
-    EXPECT_FALSE(parsed.settings->keysText);
+    EXPECT_FALSE(parsed.settings->keys);
     EXPECT_FALSE(parsed.settings->run.keysFromStandardInput);
 }
 
@@ -31,7 +31,18 @@ TEST(PageSettings, TakeEveryRunOptionAndLeaveOtherParameters) {
     EXPECT_EQ(parsed.settings->run.stepLimit, 12000);
     EXPECT_EQ(parsed.settings->run.seed, 16777215u);
     EXPECT_TRUE(parsed.settings->run.tonesAtStart);
-    EXPECT_EQ(parsed.settings->keysText, "1 c\n2 6\n");
+    ASSERT_TRUE(parsed.settings->keys);
+    EXPECT_EQ(parsed.settings->keys->keys,
+              (std::vector<ScriptedKey>{{1, KeyString::character('c')}, {2, KeyString::character('6')}}));
+}
+
+TEST(PageSettings, TakeTheKeyFilesSeedUnlessTheAddressNamesOne) {
+    const ParsedPageSettings fromKeys = parsePageSettings({{"keys", "seed 12345\n1 6\n"}});
+    ASSERT_TRUE(fromKeys.settings) << fromKeys.error;
+    EXPECT_EQ(fromKeys.settings->run.seed, 12345u);
+    const ParsedPageSettings fromAddress = parsePageSettings({{"seed", "7"}, {"keys", "seed 12345\n1 6\n"}});
+    ASSERT_TRUE(fromAddress.settings) << fromAddress.error;
+    EXPECT_EQ(fromAddress.settings->run.seed, 7u);
 }
 
 TEST(PageSettings, TakeTheLastOfARepeatedParameter) {
@@ -69,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "trazolin: steps: '9223372036854775808' is not a whole number from 1 to 9223372036854775807"},
         RefusalCase{"seed_beyond_24_bits", {{"seed", "16777216"}}, "trazolin: seed: '16777216' is not a whole number from 0 to 16777215"},
         RefusalCase{"seed_signed", {{"seed", "+5"}}, "trazolin: seed: '+5' is not a whole number from 0 to 16777215"},
-        RefusalCase{"tones_neither", {{"tones", "yes"}}, "trazolin: tones: 'yes' is neither on (1, or no value) nor off (0)"}),
+        RefusalCase{"tones_neither", {{"tones", "yes"}}, "trazolin: tones: 'yes' is neither on (1, or no value) nor off (0)"},
+        RefusalCase{"keys_from_step_zero", {{"keys", "1 c\n0 6\n"}}, "trazolin: keys:2: the step is 0; steps count from 1"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -35,6 +35,7 @@ bool onOrOff(const std::string& name, const std::string& text) {
 
 ParsedPageSettings parsePageSettings(const std::vector<std::pair<std::string, std::string>>& parameters) {
     PageSettings settings;
+    bool seedGiven = false;
     try {
         for (const auto& [name, value] : parameters) {
             if (name == "pace") {
@@ -43,15 +44,19 @@ ParsedPageSettings parsePageSettings(const std::vector<std::pair<std::string, st
                 settings.run.stepLimit = wholeNumber<std::int64_t>(name, value, 1, std::numeric_limits<std::int64_t>::max());
             } else if (name == "seed") {
                 settings.run.seed = wholeNumber<std::uint32_t>(name, value, 0, RandomSource::largestSeed);
+                seedGiven = true;
             } else if (name == "tones") {
                 settings.run.tonesAtStart = onOrOff(name, value);
             } else if (name == "keys") {
-                settings.keysText = value;
+                settings.keys = parseKeyScript(value, name);
             }
         }
     } catch (const Refusal& refusal) {
         return {std::nullopt, refusal.line};
+    } catch (const KeyScriptError& error) {
+        return {std::nullopt, "trazolin: " + std::string(error.what())};
     }
+    if (!seedGiven && settings.keys && settings.keys->seed) settings.run.seed = *settings.keys->seed;
     return {settings, {}};
 }
 

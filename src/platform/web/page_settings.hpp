@@ -8,13 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/key_script.hpp"
 #include "runtime/runtime.hpp"
 
 namespace trazolin {
 
 struct PageSettings {
     RunSettings run;
-    std::optional<std::string> keysText;
+    // The keys of the key file in `keys`, checked as --keys checks its file.
+    std::optional<KeyScript> keys;
 };
 
 struct ParsedPageSettings {
@@ -23,7 +25,8 @@ struct ParsedPageSettings {
 };
 
 // From the address's parameters, already decoded, in order; a later one of the same name
-// wins. Parameters of other names are left to whatever else reads the address.
+// wins. Parameters of other names are left to whatever else reads the address. A key file's
+// `seed` line gives the seed when the address names none.
 ParsedPageSettings parsePageSettings(const std::vector<std::pair<std::string, std::string>>& parameters);
 
 } // namespace trazolin
