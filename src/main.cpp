@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
         auto runtime = std::make_unique<Runtime>(*recorder, settings);
         PatternState state;
         status = runProgram(*runtime, [&] { runAnimator(state, *runtime); });
-        // An output that could not be completed is a failure too, never reported as success.
-        if (status == exitNormal && recorder->failed()) status = exitRuntimeError;
+        // An output that could not be completed, or a display lost, is a failure too, never
+        // reported as success.
+        if (status == exitNormal && recorder->endedInFailure()) status = exitRuntimeError;
     } catch (const std::exception& error) {
         // What the run-time cannot report itself still ends the program in order: the hosts
         // give everything back as they are destroyed.

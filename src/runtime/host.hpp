@@ -80,6 +80,10 @@ public:
     virtual bool canAnswerPrompt() = 0;
     virtual void waitForPromptKey() = 0;
 
+    // Whether the host had to end the run for a failure of its own (a lost display): the run
+    // then ended in order all the same, and the program ends with status 1.
+    virtual bool endedInFailure() const { return false; }
+
     // Puts back what the host changed in the system at start-up (signal handling).
     virtual void restoreSystemState() {}
     // The run ended at `at`; the picture shows the work of `stepsShown` steps (a step cut short

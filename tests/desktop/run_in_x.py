@@ -285,8 +285,15 @@ def scenario_no_display(s):
     check("Appel de fonction interdit dans module TRAZOLIN \u00e0 l'adresse " in report,
           f"no display: the report is missing from standard output: {report!r}")
     check(PROMPT not in report, "no display: a prompt with standard output redirected")
-    lines = [line for line in s.stderr.splitlines() if line.startswith("trazolin: no display: ")]
-    check(len(lines) == 1, f"no display: standard error holds {s.stderr!r}")
+    check(s.stderr == "trazolin: no display: DISPLAY is not set\n", f"no display: standard error holds {s.stderr!r}")
+
+    # The display tried is named, not the drivers tried.
+    unused = next(f":{n}" for n in range(4000, 5000) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+    process = s.start(env=dict(without_display(s), DISPLAY=unused))
+    status, _ = s.finish(process)
+    check(status == 1, f"an X server that is not there: exit status {status}")
+    check(s.stderr == f'trazolin: no display: cannot open display "{unused}"\n',
+          f"an X server that is not there: standard error holds {s.stderr!r}")
 
     # A driver that shows nothing is fine when it was asked for.
     env = without_display(s)
@@ -535,6 +542,31 @@ def scenario_cut_step(s):
     check(rgb_pixels(replay) == rgb_pixels(picture), f"cut step: --steps {match.group(1)} draws another picture")
 
 
+def scenario_display_lost(s):
+    # The X server goes away under a running window: the run ends as for a closed window, every
+    # output written and nothing staged left behind, with one line and status 1.
+    folder = s.path("lost")
+    os.mkdir(folder)
+    outputs = [os.path.join(folder, name) for name in ("lost.keys", "lost.png", "lost.wav")]
+    with Xvfb() as doomed:
+        env = dict(s.env, DISPLAY=doomed.display)
+        process = s.start("--record-keys", outputs[0], "--png", outputs[1], "--wav", outputs[2], env=env)
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^trazolin$"],
+                               env=env, capture_output=True, timeout=WINDOW_TIMEOUT)
+        check(found.returncode == 0, "display lost: no window appeared")
+        time.sleep(0.5)
+        doomed.process.kill()
+        status, _ = s.finish(process)
+    check(status == 1, f"display lost: exit status {status}")
+    check(s.stderr == f"trazolin: display lost: {doomed.display} is gone\n", f"display lost: standard error holds {s.stderr!r}")
+    check(sorted(os.listdir(folder)) == sorted(map(os.path.basename, outputs)),
+          f"display lost: the folder holds {sorted(os.listdir(folder))}")
+    with open(outputs[0]) as f:
+        check(f.read().splitlines()[-1].startswith("# ended after step "), "display lost: the key record is not complete")
+    rgb_pixels(outputs[1])
+    wave_samples(outputs[2])
+
+
 SCENARIOS = {
     "keys": scenario_keys,
     "picture": scenario_picture,
@@ -544,6 +576,7 @@ SCENARIOS = {
     "sound": scenario_sound,
     "input_pause": scenario_input_pause,
     "cut_step": scenario_cut_step,
+    "display_lost": scenario_display_lost,
 }
 
 

@@ -26,8 +26,6 @@ public:
     Recorder(Host& host, const Options& options, ReplayMaker makeReplay = {});
     ~Recorder() override;
 
-    // Whether an output could not be completed (its message went to standard error).
-    bool failed() const { return failed_; }
 
     std::optional<std::string> takeDisplay(const DisplaySurface& surface) override;
     void giveBackDisplay() override { host_.giveBackDisplay(); }
@@ -45,6 +43,8 @@ public:
     void waitForPromptKey() override { host_.waitForPromptKey(); }
     void sound(Nanoseconds at, std::uint16_t divisor) override;
     void silence(Nanoseconds at) override;
+    // Also when an output could not be completed (its message went to standard error).
+    bool endedInFailure() const override { return failed_ || host_.endedInFailure(); }
     void restoreSystemState() override { host_.restoreSystemState(); }
     void runEnded(Nanoseconds at, std::int64_t stepsShown) override;
 

@@ -50,7 +50,8 @@ DesktopHost::DesktopHost(const Options& options)
 DesktopHost::~DesktopHost() {
     audio_.close();
     presenter_.close();
-    SDL_Quit();
+    // After a lost display SDL would only meet the dead connection, and Xlib then ends the process.
+    if (!displayLoss_.happened()) SDL_Quit();
 }
 
 Nanoseconds DesktopHost::now() {
@@ -63,6 +64,7 @@ std::optional<std::string> DesktopHost::takeDisplay(const DisplaySurface& surfac
         return refusal;
     }
     surface_ = &surface;
+    displayLoss_.watch(presenter_.window());
     SDL_StartTextInput();
     if (auto noSound = audio_.open()) std::fprintf(stderr, "trazolin: no sound: %s\n", noSound->c_str());
     const Nanoseconds time = now();
@@ -75,7 +77,11 @@ void DesktopHost::giveBackDisplay() {
     // The sound stops at once, queued samples and all.
     audio_.close();
     if (presenter_.isOpen()) displayGivenBackAt_ = now();
-    presenter_.close();
+    if (displayLoss_.happened()) {
+        presenter_.abandon();
+    } else {
+        presenter_.close();
+    }
     surface_ = nullptr;
 }
 
@@ -168,6 +174,8 @@ void DesktopHost::serviceBetweenSteps() {
 }
 
 bool DesktopHost::service(Nanoseconds time, Nanoseconds room, KeyUse use) {
+    // A connection that is gone has nothing more to show or to say.
+    if (displayLoss_.happened()) return false;
     bool answered = false;
     if (time >= nextPump_ || use == KeyUse::answerPrompt) {
         answered = pumpEvents(use);
@@ -262,6 +270,7 @@ void DesktopHost::pauseServiced(Nanoseconds length) {
 void DesktopHost::endIfRequested() {
     if (endThrown_ || !endRequested()) return;
     endThrown_ = true;
+    if (displayLoss_.happened()) std::fprintf(stderr, "trazolin: display lost: %s is gone\n", displayLoss_.display().c_str());
     endProgram();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/common/signals.hpp"
 #include "platform/common/standard_streams.hpp"
 #include "platform/sdl/audio_output.hpp"
+#include "platform/sdl/display_loss.hpp"
 #include "platform/sdl/key_merger.hpp"
 #include "platform/sdl/presenter.hpp"
 #include "runtime/host.hpp"
@@ -37,6 +38,7 @@ public:
     void waitForPromptKey() override;
     void sound(Nanoseconds at, std::uint16_t divisor) override;
     void silence(Nanoseconds at) override;
+    bool endedInFailure() const override { return displayLoss_.happened(); }
     void restoreSystemState() override { signals_.restore(); }
     void runEnded(Nanoseconds at, std::int64_t stepsRun) override;
 
@@ -59,7 +61,7 @@ private:
     // Waits `length` with everything serviced and keys kept from the queue; stops at an ending
     // signal or a closed window.
     void pauseServiced(Nanoseconds length);
-    bool endRequested() const { return windowClosed_ || signals_.endRequested(); }
+    bool endRequested() const { return windowClosed_ || displayLoss_.happened() || signals_.endRequested(); }
     // Ends the run (once) when a signal or the window asked for it.
     void endIfRequested();
 
@@ -71,6 +73,7 @@ private:
     const std::chrono::steady_clock::time_point start_;
     SignalWatch signals_;
     Presenter presenter_;
+    DisplayLoss displayLoss_;
     AudioOutput audio_;
     KeyMerger merger_;
     KeyboardQueue typed_;  // what the keyboard typed since the last poll

@@ -40,13 +40,13 @@ bool videoDriverAskedFor(std::string_view driver) {
     return false;
 }
 
-// SDL falls back to drivers that show nothing when it finds no screen; say why there is none.
+// What was tried, said as the user would check it: SDL's own reasons list its drivers instead.
 std::string missingScreenReason() {
     if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0') {
-        return std::string("cannot open the X display ") + display;
+        return std::string("cannot open display \"") + display + "\"";
     }
     if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr && *wayland != '\0') {
-        return std::string("cannot open the Wayland display ") + wayland;
+        return std::string("cannot open Wayland display \"") + wayland + "\"";
     }
     return "DISPLAY is not set";
 }
@@ -117,8 +117,8 @@ std::optional<std::string> Presenter::open(DisplayChoice choice) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        const char* display = std::getenv("DISPLAY");
-        return display == nullptr || *display == '\0' ? missingScreenReason() : std::string(SDL_GetError());
+        // A driver the user chose has the better reason.
+        return std::getenv("SDL_VIDEODRIVER") != nullptr ? std::string(SDL_GetError()) : missingScreenReason();
     }
     videoStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -271,6 +271,14 @@ void Presenter::resized() {
         return;
     }
     target_ = letterbox(width, height);
+}
+
+void Presenter::abandon() {
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    frameBuffer_ = nullptr;
+    window_ = nullptr;
+    videoStarted_ = false;
 }
 
 void Presenter::close() {

@@ -44,6 +44,7 @@ public:
     // Takes the display; the reason when there is none that shows anything.
     std::optional<std::string> open(DisplayChoice choice);
     bool isOpen() const { return window_ != nullptr; }
+    SDL_Window* window() const { return window_; }
     // The time between two frames: the screen's refresh period, at most 1/30 s.
     Nanoseconds framePeriod() const { return framePeriod_; }
 
@@ -53,6 +54,9 @@ public:
     void resized();
     // Closes the window (a full screen returns as it was) and lets the video go.
     void close();
+    // Forgets the window and the video without a word to the display: for a display that is
+    // gone, where any call would only meet the dead connection.
+    void abandon();
 
 private:
     std::optional<std::string> createWindow(DisplayChoice choice);

@@ -1,0 +1,30 @@
+#pragma once
+// Notices when the X server goes away under the window. Xlib's default answer to a lost
+// connection is to end the process on the spot, outputs unwritten; here the loss is only noted,
+// Xlib's calls on the dead connection return at once, and the run ends in order as it does for a
+// closed window, with every output kept.
+
+#include <SDL_video.h>
+
+#include <atomic>
+#include <string>
+
+namespace trazolin {
+
+class DisplayLoss {
+public:
+    // Watches the connection of `window`, when it is an X window; harmless for any other.
+    void watch(SDL_Window* window);
+    bool happened() const { return lost_.load(); }
+    // The display that went, as its connection names it.
+    const std::string& display() const { return display_; }
+
+    // Xlib's handler of a lost connection calls this.
+    void markLost() { lost_.store(true); }
+
+private:
+    std::atomic<bool> lost_{false};
+    std::string display_;
+};
+
+} // namespace trazolin
