@@ -121,7 +121,7 @@ struct Recording {
 
 Recording record(const RunSettings& settings, std::int64_t steps, int fps, std::map<std::int64_t, KeyString> keys = {}) {
     Recording r;
-    VideoRecording recording(std::make_unique<CollectingEncoder>(r.collected),
+    VideoRecording recording([&r] { return std::make_unique<CollectingEncoder>(r.collected); },
                              [settings] { return makeAnimatorReplay(settings); }, fps, true);
     r.run = runRecorded(recording, settings, steps, std::move(keys));
     return r;
@@ -208,7 +208,7 @@ TEST(VideoRecording, TheSoundIsTheWaveOfTheSpeakerSampleForSample) {
 
 TEST(VideoRecording, AFailedEncoderFailsTheEndOfTheRunWithItsReason) {
     CollectingEncoder::Collected collected;
-    VideoRecording recording(std::make_unique<CollectingEncoder>(collected, 5),
+    VideoRecording recording([&collected] { return std::make_unique<CollectingEncoder>(collected, 5); },
                              [] { return makeAnimatorReplay(RunSettings{}); }, 30, true);
     try {
         runRecorded(recording, RunSettings{}, 1000);
@@ -222,7 +222,7 @@ TEST(VideoRecording, AFailedEncoderFailsTheEndOfTheRunWithItsReason) {
 TEST(VideoRecording, ARunThatNeverStartedWritesNothing) {
     CollectingEncoder::Collected collected;
     {
-        VideoRecording recording(std::make_unique<CollectingEncoder>(collected),
+        VideoRecording recording([&collected] { return std::make_unique<CollectingEncoder>(collected); },
                                  [] { return makeAnimatorReplay(RunSettings{}); }, 30, false);
     }
     EXPECT_TRUE(collected.frames.empty());

@@ -17,6 +17,7 @@ constexpr std::size_t queueRoom = 4096;
 } // namespace
 
 struct VideoRecording::Worker {
+    EncoderMaker makeEncoder;
     std::unique_ptr<VideoEncoder> encoder;
     ReplayMaker makeReplay;
     std::unique_ptr<Replay> replay;
@@ -45,10 +46,10 @@ struct VideoRecording::Worker {
     }
 };
 
-VideoRecording::VideoRecording(std::unique_ptr<VideoEncoder> encoder, ReplayMaker makeReplay, int framesPerSecond,
+VideoRecording::VideoRecording(EncoderMaker makeEncoder, ReplayMaker makeReplay, int framesPerSecond,
                                bool waitForEncoder)
     : framesPerSecond_(framesPerSecond), waitForEncoder_(waitForEncoder), worker_(std::make_unique<Worker>()) {
-    worker_->encoder = std::move(encoder);
+    worker_->makeEncoder = std::move(makeEncoder);
     worker_->makeReplay = std::move(makeReplay);
 }
 
@@ -129,6 +130,7 @@ void VideoRecording::work() {
         changed_.notify_all();
         if (worker_->failure.empty()) {
             try {
+                if (!worker_->encoder) worker_->encoder = worker_->makeEncoder();
                 handle(event);
             } catch (const std::exception& error) {
                 worker_->failure = error.what();

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,10 +26,13 @@
 
 namespace trazolin {
 
+// Opens the encoder, on the recording's own thread: the threads an encoder starts then share
+// that thread's lower priority.
+using EncoderMaker = std::function<std::unique_ptr<VideoEncoder>()>;
+
 class VideoRecording final : public RunOutput {
 public:
-    VideoRecording(std::unique_ptr<VideoEncoder> encoder, ReplayMaker makeReplay, int framesPerSecond,
-                   bool waitForEncoder);
+    VideoRecording(EncoderMaker makeEncoder, ReplayMaker makeReplay, int framesPerSecond, bool waitForEncoder);
     ~VideoRecording() override;
     VideoRecording(const VideoRecording&) = delete;
     VideoRecording& operator=(const VideoRecording&) = delete;
