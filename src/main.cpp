@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "animator/step_loop.hpp"
 #include "platform/common/options.hpp"
 #include "platform/common/recorder.hpp"
+#include "platform/common/seed_choice.hpp"
 #include "platform/common/signals.hpp"
 #include "platform/common/standard_streams.hpp"
 #include "platform/headless/headless_host.hpp"
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     guardStandardStreams();
 
-    const ParsedCommandLine parsed = parseCommandLine(argc, argv);
+    const ParsedCommandLine parsed = parseCommandLine(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     if (!parsed.options) {
         if (!parsed.output.empty()) writeStandardOutputBytes(parsed.output);
         if (!parsed.error.empty()) std::fprintf(stderr, "%s\n", parsed.error.c_str());
@@ -49,18 +51,25 @@ int main(int argc, char** argv) {
     RunSettings settings;
     settings.pace = options.pace;
     settings.stepLimit = options.steps;
+    settings.tonesAtStart = options.tones;
 
-    std::unique_ptr<Host> host = makeHost(options);
+    std::unique_ptr<Host> host;
     std::unique_ptr<Recorder> recorder;
     try {
-        // A recording draws its frames from a replay of the run with the same settings.
-        recorder = std::make_unique<Recorder>(*host, options, [settings] { return makeAnimatorReplay(settings); });
+        // A window named by the command line that does not exist is refused here, before anything runs.
+        host = makeHost(options);
+        // A recording draws its frames from a replay of the run with the same settings, as they
+        // stand when the run starts (its seed is chosen below).
+        recorder = std::make_unique<Recorder>(*host, options, [&settings] { return makeAnimatorReplay(settings); });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "trazolin: %s (see trazolin --help)\n", error.what());
         return exitUsageStatus;
     }
+    settings.seed = chooseSeed(options, recorder->scriptSeed());
 
-    settings.keysFromStandardInput = !options.keysFile && !recorder->standardInputIsConsole();
+    // Another program's window is not ours to take keys for, nor is its standard input.
+    settings.keysFromStandardInput =
+        !options.keysFile && !options.drawsInAnotherWindow() && !recorder->standardInputIsConsole();
 
     int status = exitRuntimeError;
     try {

@@ -101,7 +101,28 @@ INSTANTIATE_TEST_SUITE_P(
         UsageError{"framesPerSecondAboveRange", {"--record", "a.gif", "--fps=121"},
                    "--fps '121' is out of range; N is from 1 to 120"},
         UsageError{"framesPerSecondWithoutRecording", {"--fps", "25"}, "--fps goes only with --record"},
-        UsageError{"errorBeforeHelp", {"--bogus", "--help"}, "unknown option '--bogus'"}),
+        UsageError{"errorBeforeHelp", {"--bogus", "--help"}, "unknown option '--bogus'"},
+        UsageError{"seedAboveRange", {"--seed", "16777216"},
+                   "--seed '16777216' is out of range; N is from 0 to 16777215, or random"},
+        UsageError{"seedWord", {"--seed=fresh"}, "--seed 'fresh' is not a whole number; N is from 0 to 16777215, or random"},
+        UsageError{"seedNegative", {"--seed", "-1"}, "--seed '-1' is out of range; N is from 0 to 16777215, or random"},
+        UsageError{"seedTwice", {"--seed", "random", "--seed", "4"}, "--seed is given twice ('random' and '4')"},
+        UsageError{"windowIdZero", {"--window-id", "0"}, "--window-id '0' is out of range; ID is from 1 to 4294967295"},
+        UsageError{"windowIdBeyond32Bits", {"-window-id", "0x100000000"},
+                   "-window-id '0x100000000' is out of range; ID is from 1 to 4294967295"},
+        UsageError{"windowIdInOctal", {"--window-id", "0o17"},
+                   "--window-id '0o17' is not a whole number; ID is from 1 to 4294967295"},
+        UsageError{"windowIdWithRoot", {"-root", "--window-id", "7"},
+                   "--window-id cannot go with --root, which draws into a window that is already there"},
+        UsageError{"windowWithWindowId", {"--window-id=7", "--window"},
+                   "--window cannot go with --window-id, which draws into a window that is already there"},
+        UsageError{"scaleWithRoot", {"--scale", "2", "--root"},
+                   "--scale cannot go with --root, which draws into a window that is already there"},
+        UsageError{"screenWithWindowId", {"--screen", "1", "-window-id", "7"},
+                   "--screen cannot go with --window-id, which draws into a window that is already there"},
+        UsageError{"rootWithHeadless", {"--headless", "-root"},
+                   "--root belongs to the desktop and cannot go with --headless"},
+        UsageError{"screenAboveRange", {"--screen", "64"}, "--screen '64' is out of range; N is from 0 to 63"}),
     [](const testing::TestParamInfo<UsageError>& info) { return info.param.name; });
 
 Options optionsOf(std::vector<std::string> arguments) {
@@ -138,12 +159,65 @@ TEST(CommandLineReading, EveryOptionLandsInItsField) {
     EXPECT_EQ(desktop.scale, 16);
     EXPECT_TRUE(desktop.stats);
     EXPECT_EQ(desktop.pace, 1'000'000u);
+    const Options seeded = optionsOf({"--seed", "16777215", "--tones", "--screen", "1", "--window"});
+    EXPECT_EQ(seeded.seed, 16777215u);
+    EXPECT_FALSE(seeded.randomSeed);
+    EXPECT_TRUE(seeded.tones);
+    EXPECT_EQ(seeded.screen, 1);
+    const Options random = optionsOf({"--seed=random", "--root"});
+    EXPECT_TRUE(random.randomSeed);
+    EXPECT_FALSE(random.seed);
+    EXPECT_TRUE(random.root);
+    EXPECT_TRUE(random.drawsInAnotherWindow());
+    // As screen-saver settings write them.
+    EXPECT_EQ(optionsOf({"-window-id", "0x1A00003"}).windowId, 0x1A00003u);
+    EXPECT_EQ(optionsOf({"--window-id", "4294967295"}).windowId, 4294967295u);
+    EXPECT_TRUE(optionsOf({"-root"}).root);
     const Options defaults = optionsOf({});
     EXPECT_FALSE(defaults.headless);
     EXPECT_EQ(defaults.steps, 0);
     EXPECT_EQ(defaults.pace, 500u);
     EXPECT_EQ(defaults.scale, 0);
     EXPECT_EQ(defaults.framesPerSecond, 30);
+    EXPECT_FALSE(defaults.tones);
+    EXPECT_FALSE(defaults.seed);
+    EXPECT_FALSE(defaults.randomSeed);
+    EXPECT_EQ(defaults.screen, -1);
+    EXPECT_FALSE(defaults.drawsInAnotherWindow());
+}
+
+ParsedCommandLine parseForTheSaver(std::vector<std::string> arguments, const char* saverWindow) {
+    arguments.insert(arguments.begin(), "trazolin");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data(), saverWindow);
+}
+
+TEST(CommandLineReading, TheSaversWindowIsDrawnIntoWhenNothingElseSaysWhere) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::uint32_t windowId;
+        bool root;
+    };
+    for (const auto& [arguments, windowId, root] : std::vector<Case>{
+             {{}, 0x2A00007, false},
+             {{"--seed", "7", "--tones"}, 0x2A00007, false},
+             {{"--window-id", "12"}, 12, false},
+             {{"-root"}, 0, true},
+             {{"--window"}, 0, false},
+             {{"--screen", "0"}, 0, false},
+             {{"--headless"}, 0, false},
+         }) {
+        const ParsedCommandLine parsed = parseForTheSaver(arguments, "0x2A00007");
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        EXPECT_EQ(parsed.options->windowId, windowId) << testing::PrintToString(arguments);
+        EXPECT_EQ(parsed.options->root, root) << testing::PrintToString(arguments);
+    }
+    EXPECT_EQ(parseForTheSaver({}, "").options->windowId, 0u);
+    EXPECT_EQ(parseForTheSaver({}, "44040199").options->windowId, 44040199u);
+    EXPECT_EQ(parseForTheSaver({}, "0x2A0000G").error,
+              "trazolin: the environment's XSCREENSAVER_WINDOW '0x2A0000G' is not a whole number; ID is from 1 to "
+              "4294967295 (see trazolin --help)");
 }
 
 TEST(CommandLineReading, HelpAndVersionEndTheReadingWhereTheyStand) {

@@ -42,6 +42,10 @@ public:
 
 class Host : public Speaker {
 public:
+    // The random source's start value of this run, told once as the run-time is made, before
+    // anything else (for the reports and records that name it).
+    virtual void seedInUse(std::uint32_t /*seed*/) {}
+
     // Display. takeDisplay shows `surface` from now on (the host reads it whenever it shows a
     // frame) and gives the reason when there is no display that can show it.
     virtual std::optional<std::string> takeDisplay(const DisplaySurface& surface) = 0;

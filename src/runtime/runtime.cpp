@@ -8,7 +8,9 @@ Runtime::Runtime(Host& runHost, RunSettings runSettings)
     : host(runHost),
       settings(runSettings),
       inputRedirected(!runHost.standardInputIsConsole()),
-      outputRedirected(!runHost.standardOutputIsConsole()) {}
+      outputRedirected(!runHost.standardOutputIsConsole()) {
+    host.seedInUse(random.seed);
+}
 
 Nanoseconds Runtime::now() {
     const Nanoseconds hostNow = host.now();

@@ -46,6 +46,8 @@ unsigned digitValue(char c) {
 
 } // namespace
 
+std::string shownValue(std::string_view value) { return shown(value); }
+
 std::optional<std::string> readWholeNumber(std::string_view text, std::int64_t low, std::int64_t high,
                                            std::string_view valueName, NumberDigits digits,
                                            std::int64_t& value) {

@@ -46,6 +46,9 @@ struct CommandLineReading {
 CommandLineReading readCommandLine(std::span<const OptionRow> table, int argc, const char* const* argv,
                                    Options& options);
 
+// A value as messages show it: between single quotes, control bytes escaped.
+std::string shownValue(std::string_view value);
+
 // The option lines of --help, two spaces in and the help at a common column.
 std::string describeOptions(std::span<const OptionRow> table);
 

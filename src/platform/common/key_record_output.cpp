@@ -1,10 +1,14 @@
 #include "platform/common/key_record_output.hpp"
 
 #include "platform/common/key_script.hpp"
+#include "runtime/random_source.hpp"
 
 namespace trazolin {
 
-void KeyRecordOutput::started(const DisplaySurface&, Nanoseconds) { target_.open(); }
+void KeyRecordOutput::started(const DisplaySurface&, Nanoseconds) {
+    target_.open();
+    if (seed_ != RandomSource::startSeed) writeLine("seed " + std::to_string(seed_));
+}
 
 void KeyRecordOutput::keyReturned(std::int64_t step, KeyString key) {
     writeLine(std::to_string(step) + " " + keyScriptText(key));

@@ -1,6 +1,7 @@
 #pragma once
-// --record-keys: every key a poll returned, with its step, in the format --keys reads, and the
-// step the run ended after, so that the run can be replayed.
+// --record-keys: the run's seed (when it is not the fixed one), every key a poll returned, with
+// its step, in the format --keys reads, and the step the run ended after, so that the run can
+// be replayed.
 
 #include <string>
 
@@ -11,9 +12,13 @@ namespace trazolin {
 
 class KeyRecordOutput final : public RunOutput {
 public:
-    explicit KeyRecordOutput(std::string path) : target_("--record-keys", std::move(path), OutputTarget::Content::text) {}
+    // `seed` is the recorder's: the run's start value, known by the time the run starts.
+    KeyRecordOutput(std::string path, const std::uint32_t& seed)
+        : target_("--record-keys", std::move(path), OutputTarget::Content::text), seed_(seed) {}
     const OutputTarget& target() const { return target_; }
 
+    // Opens the file and writes "seed N" when the run does not start from the fixed seed: a
+    // record without that line replays the default run.
     void started(const DisplaySurface& surface, Nanoseconds at) override;
     void keyReturned(std::int64_t step, KeyString key) override;
     // Writes "# ended after step N" and puts the file in place.
@@ -22,6 +27,7 @@ public:
 private:
     void writeLine(const std::string& line);
     OutputTarget target_;
+    const std::uint32_t& seed_;
 };
 
 } // namespace trazolin

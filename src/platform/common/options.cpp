@@ -3,9 +3,30 @@
 #include <limits>
 
 #include "platform/common/command_line.hpp"
+#include "runtime/random_source.hpp"
 
 namespace trazolin {
 namespace {
+
+constexpr std::int64_t largestWindowId = std::numeric_limits<std::uint32_t>::max();
+
+// --seed N or --seed random.
+OptionRow seedOption() {
+    constexpr std::int64_t largest = RandomSource::largestSeed;
+    return {"--seed", "N", "Seed N of the random source, 0 to 16777215, or random", {}, false,
+            [](Options& options, std::string_view text) -> std::optional<std::string> {
+                if (text == "random") {
+                    options.randomSeed = true;
+                    return std::nullopt;
+                }
+                std::int64_t value = 0;
+                if (auto wrong = readWholeNumber(text, 0, largest, "N", NumberDigits::decimal, value)) {
+                    return *wrong + ", or random";
+                }
+                options.seed = static_cast<std::uint32_t>(value);
+                return std::nullopt;
+            }};
+}
 
 // Every option, one row each, in the order --help lists them.
 const std::vector<OptionRow>& optionTable() {
@@ -22,9 +43,19 @@ const std::vector<OptionRow>& optionTable() {
         fileOption("--wav", &Options::wavFile, "Write what the speaker played"),
         fileOption("--record", &Options::recordFile, "Record the run as FILE.gif, .mkv, .mp4 or .webm"),
         numberOption("--fps", &Options::framesPerSecond, 1, 120, "Frames a second of --record, 1 to 120; default 30"),
+        flagOption("--tones", &Options::tones, "Bounce tones on from the first step"),
+        seedOption(),
         flagOption("--window", &Options::window, "a window instead of the whole screen").onlyOnTheDesktop(),
         numberOption("--scale", &Options::scale, 1, 16, "the window's scale factor, 1 to 16").onlyOnTheDesktop(),
-        flagOption("--stats", &Options::stats, "print the steps and frames a second at the end").onlyOnTheDesktop(),
+        numberOption("--screen", &Options::screen, 0, 63, "the display to show on, 0 to 63")
+            .onlyOnTheDesktop(),
+        numberOption("--window-id", &Options::windowId, std::uint32_t{1}, std::uint32_t{0xFFFFFFFF},
+                     "draw into another program's X window", "ID", NumberDigits::decimalOrHex)
+            .withAlias("-window-id")
+            .onlyOnTheDesktop(),
+        flagOption("--root", &Options::root, "draw on the root window").withAlias("-root").onlyOnTheDesktop(),
+        flagOption("--stats", &Options::stats, "print the rates and the seed at the end")
+            .onlyOnTheDesktop(),
         endingOption("--help", "List the options and the keys, and exit").withAlias("-h"),
         endingOption("--version", "Print the version and exit"),
     };
@@ -61,9 +92,33 @@ ParsedCommandLine usageError(const std::string& what) {
     return result;
 }
 
+// The first option of `names` given, or null.
+const OptionRow* firstGiven(const CommandLineReading& reading, std::initializer_list<std::string_view> names) {
+    for (const OptionRow* given : reading.given) {
+        for (const std::string_view name : names) {
+            if (given->name == name) return given;
+        }
+    }
+    return nullptr;
+}
+
+// Options that say where to show and cannot be had together.
+std::optional<std::string> placesInConflict(const CommandLineReading& reading) {
+    const OptionRow* other = firstGiven(reading, {"--window-id", "--root"});
+    if (other == nullptr) return std::nullopt;
+    for (const std::string_view name : {"--window-id", "--root", "--window", "--scale", "--screen"}) {
+        const OptionRow* given = firstGiven(reading, {name});
+        if (given != nullptr && given != other) {
+            return std::string(given->name) + " cannot go with " + std::string(other->name) +
+                   ", which draws into a window that is already there";
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const char* saverWindow) {
     Options options;
     const CommandLineReading reading = readCommandLine(optionTable(), argc, argv, options);
     if (!reading.error.empty()) return usageError(reading.error);
@@ -86,6 +141,15 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         for (const OptionRow* given : reading.given) {
             if (given->name == "--fps") return usageError("--fps goes only with --record");
         }
+    }
+    if (auto conflict = placesInConflict(reading)) return usageError(*conflict);
+    const bool placeGiven = options.window || options.screen >= 0 || options.drawsInAnotherWindow();
+    if (saverWindow != nullptr && *saverWindow != '\0' && !options.headless && !placeGiven) {
+        std::int64_t id = 0;
+        if (auto wrong = readWholeNumber(saverWindow, 1, largestWindowId, "ID", NumberDigits::decimalOrHex, id)) {
+            return usageError("the environment's XSCREENSAVER_WINDOW " + shownValue(saverWindow) + " " + *wrong);
+        }
+        options.windowId = static_cast<std::uint32_t>(id);
     }
     result.options = options;
     return result;

@@ -18,10 +18,19 @@ struct Options {
     std::optional<std::string> wavFile;
     std::optional<std::string> recordFile;
     int framesPerSecond = 30;  // of --record
+    bool tones = false;        // bounce tones from the first step
+    // --seed: the random source's start value, or one from the system's entropy.
+    std::optional<std::uint32_t> seed;
+    bool randomSeed = false;
     // Desktop only.
     bool window = false;
     int scale = 0;  // 0: the largest whole factor that fits
     bool stats = false;
+    int screen = -1;  // the display to show on; -1: the one the pointer is on
+    // Another program's window to draw into (an X window id; 0: none), or the root window.
+    std::uint32_t windowId = 0;
+    bool root = false;
+    bool drawsInAnotherWindow() const { return windowId != 0 || root; }
 };
 
 inline constexpr int exitUsageStatus = 2;
@@ -34,6 +43,8 @@ struct ParsedCommandLine {
     std::string error;   // one line for standard error
 };
 
-ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
+// `saverWindow` is the environment's XSCREENSAVER_WINDOW (null when unset): the window a screen
+// saver made for its hack, drawn into when the command line says nothing of where to show.
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const char* saverWindow = nullptr);
 
 } // namespace trazolin

@@ -40,9 +40,14 @@ void checkSoundLength(const Options& options) {
     }
 }
 
-std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker& makeReplay) {
+std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker& makeReplay,
+                                       const std::uint32_t& seed) {
     std::vector<FileOutput> outputs;
-    if (options.recordKeysFile) outputs.push_back(fileOutput<KeyRecordOutput>(*options.recordKeysFile));
+    if (options.recordKeysFile) {
+        auto keys = std::make_unique<KeyRecordOutput>(*options.recordKeysFile, seed);
+        const OutputTarget* target = &keys->target();
+        outputs.push_back({std::move(keys), target});
+    }
     if (options.pngFile) outputs.push_back(fileOutput<PictureOutput>(*options.pngFile));
     if (options.wavFile) {
         checkSoundLength(options);
@@ -70,8 +75,12 @@ std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker
 } // namespace
 
 Recorder::Recorder(Host& host, const Options& options, ReplayMaker makeReplay) : host_(host) {
-    if (options.keysFile) keys_.emplace(loadKeyScript(*options.keysFile));
-    std::vector<FileOutput> files = fileOutputsFor(options, makeReplay);
+    if (options.keysFile) {
+        KeyScript script = loadKeyScript(*options.keysFile);
+        scriptSeed_ = script.seed;
+        keys_.emplace(std::move(script));
+    }
+    std::vector<FileOutput> files = fileOutputsFor(options, makeReplay, seed_);
     // The progress line first, so that it is gone before any output reports a failure. A
     // recording shows its frames in it, on either host, with or without a step limit.
     const VideoOutput* video = nullptr;
@@ -108,6 +117,11 @@ void Recorder::tell(Event&& event) {
 void Recorder::report(const std::exception& error) {
     std::fprintf(stderr, "trazolin: %s\n", error.what());
     failed_ = true;
+}
+
+void Recorder::seedInUse(std::uint32_t seed) {
+    seed_ = seed;
+    host_.seedInUse(seed);
 }
 
 std::optional<std::string> Recorder::takeDisplay(const DisplaySurface& surface) {

@@ -13,6 +13,7 @@
 #include "platform/common/options.hpp"
 #include "platform/common/run_output.hpp"
 #include "runtime/host.hpp"
+#include "runtime/random_source.hpp"
 #include "runtime/replay.hpp"
 
 namespace trazolin {
@@ -27,6 +28,10 @@ public:
     ~Recorder() override;
 
 
+    // The start value of a `seed N` line of the --keys script, if it has one.
+    std::optional<std::uint32_t> scriptSeed() const { return scriptSeed_; }
+
+    void seedInUse(std::uint32_t seed) override;
     std::optional<std::string> takeDisplay(const DisplaySurface& surface) override;
     void giveBackDisplay() override { host_.giveBackDisplay(); }
     Nanoseconds now() override { return host_.now(); }
@@ -58,6 +63,8 @@ private:
     std::optional<ScriptedKeyFeeder> keys_;
     std::vector<std::unique_ptr<RunOutput>> outputs_;
     std::vector<bool> givenUp_;
+    std::optional<std::uint32_t> scriptSeed_;
+    std::uint32_t seed_ = RandomSource::startSeed;
     bool started_ = false;
     bool failed_ = false;
 };

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "platform/sdl/sdl_keys.hpp"
+#include "platform/common/output_target.hpp"
 #include "platform/common/terminal_key_reader.hpp"
 #include "runtime/termination.hpp"
 
@@ -162,8 +163,9 @@ void DesktopHost::runEnded(Nanoseconds, std::int64_t stepsRun) {
     const double seconds = static_cast<double>(end - displayTakenAt_) / nanosecondsPerSecond;
     const double steps = seconds > 0 ? static_cast<double>(stepsRun) / seconds : 0.0;
     const double frames = seconds > 0 ? static_cast<double>(frames_) / seconds : 0.0;
-    std::fprintf(stderr, "trazolin: %.1f steps/s, %.1f frames/s (%lld steps, %lld frames in %.2f s)\n",
-                 steps, frames, static_cast<long long>(stepsRun), static_cast<long long>(frames_), seconds);
+    std::fprintf(stderr, "trazolin: %.1f steps/s, %.1f frames/s (%lld steps, %lld frames in %.2f s), seed %lu\n",
+                 steps, frames, static_cast<long long>(stepsRun), static_cast<long long>(frames_), seconds,
+                 static_cast<unsigned long>(seed_));
 }
 
 void DesktopHost::serviceBetweenSteps() {
@@ -274,6 +276,12 @@ void DesktopHost::endIfRequested() {
     endProgram();
 }
 
-std::unique_ptr<Host> makeDesktopHost(const Options& options) { return std::make_unique<DesktopHost>(options); }
+std::unique_ptr<Host> makeDesktopHost(const Options& options) {
+    // Until the desktop can draw into another program's window or choose its display.
+    if (options.drawsInAnotherWindow() || options.screen >= 0) {
+        throw UsageError("--window-id, --root, --screen and XSCREENSAVER_WINDOW are not ready yet");
+    }
+    return std::make_unique<DesktopHost>(options);
+}
 
 } // namespace trazolin

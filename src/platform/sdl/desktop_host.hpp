@@ -40,6 +40,7 @@ public:
     void silence(Nanoseconds at) override;
     bool endedInFailure() const override { return displayLoss_.happened(); }
     void restoreSystemState() override { signals_.restore(); }
+    void seedInUse(std::uint32_t seed) override { seed_ = seed; }
     void runEnded(Nanoseconds at, std::int64_t stepsRun) override;
 
 private:
@@ -90,6 +91,7 @@ private:
     Nanoseconds displayTakenAt_ = 0;
     Nanoseconds displayGivenBackAt_ = 0;
     std::int64_t frames_ = 0;
+    std::uint32_t seed_ = 0;
 };
 
 std::unique_ptr<Host> makeDesktopHost(const Options& options);
