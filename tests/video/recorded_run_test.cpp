@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -219,6 +224,48 @@ TEST_F(RecordedRun, RecordingsThatCannotBeMadeAreRefusedBeforeTheRun) {
         EXPECT_EQ(result.standardError, "trazolin: " + r.line + " (see trazolin --help)\n");
     }
     EXPECT_EQ(test::filesIn(directory_), std::vector<std::string>{"pipe.mp4"});
+}
+
+// What the binary writes to standard error when that is a terminal (a pseudo-terminal here).
+// Standard input is the terminal too (the keys left to a keyboard) and standard output a file.
+std::string standardErrorOnATerminal(const std::vector<std::string>& arguments, const std::string& output,
+                                     int& status) {
+    int terminal = -1, child = -1;
+    if (::openpty(&terminal, &child, nullptr, nullptr, nullptr) != 0) return {};
+    std::vector<std::string> words{TRAZOLIN_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, child, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, child, 2);
+    posix_spawn_file_actions_addclose(&actions, terminal);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(child);
+    std::string text;
+    char buffer[4096];
+    // The terminal reads EIO once the child has closed its side.
+    for (ssize_t n; spawned == 0 && (n = ::read(terminal, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    ::close(terminal);
+    if (spawned == 0) ::waitpid(pid, &status, 0);
+    return text;
+}
+
+TEST_F(RecordedRun, OnATerminalAProgressLineCountsTheFramesAndGoes) {
+    int status = -1;
+    const std::string shown = standardErrorOnATerminal({"--headless", "--steps", "20000", "--record", file("run.mp4")},
+                                                       file("output.txt"), status);
+    ASSERT_TRUE(WIFEXITED(status)) << shown;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(shown.find(" of 20000 steps, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" frames, "), std::string::npos) << shown;
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");  // gone at the end
 }
 
 TEST_F(RecordedRun, AFullDiskEndsInOneLineAndLeavesNoPartialFile) {

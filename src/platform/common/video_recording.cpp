@@ -11,8 +11,9 @@
 namespace trazolin {
 namespace {
 
-// Room for a few seconds of frames and tone changes while the encoder catches up.
-constexpr std::size_t queueRoom = 4096;
+// Room for a few frames and tone changes while the encoder catches up: steps that wait for it
+// stay close to what is encoded, so a progress line tells the truth.
+constexpr std::size_t queueRoom = 256;
 
 } // namespace
 
