@@ -30,13 +30,14 @@ export async function servePage() {
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://page').pathname.replace(/\/$/, '/index.html');
     const file = path.join(pageDir, path.normalize(decodeURIComponent(name)));
-    requests.push(name);
     fs.readFile(file, (error, data) => {
       if (error || !file.startsWith(pageDir)) {
+        requests.push({ name, status: 404 });
         response.writeHead(404);
         response.end();
         return;
       }
+      requests.push({ name, status: 200 });
       response.writeHead(200, { 'Content-Type': contentTypes[path.extname(file)] ?? 'application/octet-stream' });
       response.end(data);
     });
@@ -122,9 +123,10 @@ export async function runHeadless(args, { keys = '', outputs = [] } = {}) {
   }
 }
 
-// The RGB pixels of an indexed PNG (as --png writes it), decoded here so that nothing of the
-// browser's own decoding stands between the two.
-export function decodeIndexedPng(bytes) {
+// The RGB pixels of a PNG: indexed (as --png writes it) or 8-bit truecolour with or without
+// alpha (as a canvas saves it), decoded here so that nothing of the browser's own decoding stands
+// between the pictures compared.
+export function decodePng(bytes) {
   let at = 8;
   let header = null;
   let palette = null;
@@ -133,22 +135,29 @@ export function decodeIndexedPng(bytes) {
     const length = bytes.readUInt32BE(at);
     const type = bytes.toString('latin1', at + 4, at + 8);
     const body = bytes.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colourType: body[9], interlace: body[12] };
+    if (type === 'IHDR') {
+      header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colourType: body[9], interlace: body[12] };
+    }
     if (type === 'PLTE') palette = body;
     if (type === 'IDAT') data.push(body);
     at += 12 + length;
   }
-  if (!header || header.colourType !== 3 || header.interlace !== 0 || !palette) throw new Error('not an indexed PNG');
+  const channels = { 2: 3, 3: 1, 6: 4 }[header?.colourType];
+  if (!channels || header.interlace !== 0 || (header.colourType === 3 ? !palette : header.depth !== 8)) {
+    throw new Error('not a PNG of a kind the tests read');
+  }
   const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = Math.ceil(header.width * header.depth / 8);
+  const bitsPerPixel = header.depth * channels;
+  const stride = Math.ceil(header.width * bitsPerPixel / 8);
+  const before = Math.max(1, bitsPerPixel / 8);  // the byte the filters look back to
   const rows = Buffer.alloc(stride * header.height);
   for (let y = 0; y < header.height; ++y) {
     const filter = raw[y * (stride + 1)];
     for (let x = 0; x < stride; ++x) {
       const value = raw[y * (stride + 1) + 1 + x];
-      const left = x > 0 ? rows[y * stride + x - 1] : 0;
+      const left = x >= before ? rows[y * stride + x - before] : 0;
       const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
-      const upLeft = x > 0 && y > 0 ? rows[(y - 1) * stride + x - 1] : 0;
+      const upLeft = x >= before && y > 0 ? rows[(y - 1) * stride + x - before] : 0;
       let predicted = 0;
       if (filter === 1) predicted = left;
       if (filter === 2) predicted = up;
@@ -162,13 +171,18 @@ export function decodeIndexedPng(bytes) {
     }
   }
   const rgb = Buffer.alloc(header.width * header.height * 3);
-  const perByte = 8 / header.depth;
   for (let y = 0; y < header.height; ++y) {
     for (let x = 0; x < header.width; ++x) {
-      const byte = rows[y * stride + Math.floor(x / perByte)];
-      const shift = 8 - header.depth * (1 + (x % perByte));
-      const index = (byte >> shift) & ((1 << header.depth) - 1);
-      palette.copy(rgb, (y * header.width + x) * 3, index * 3, index * 3 + 3);
+      const out = (y * header.width + x) * 3;
+      if (header.colourType === 3) {
+        const perByte = 8 / header.depth;
+        const byte = rows[y * stride + Math.floor(x / perByte)];
+        const shift = 8 - header.depth * (1 + (x % perByte));
+        const index = (byte >> shift) & ((1 << header.depth) - 1);
+        palette.copy(rgb, out, index * 3, index * 3 + 3);
+      } else {
+        rows.copy(rgb, out, y * stride + x * channels, y * stride + x * channels + 3);
+      }
     }
   }
   return { width: header.width, height: header.height, rgb };

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import { after, before, test } from 'node:test';
 
 import {
-  canvasPixels, decodeIndexedPng, keysQuery, launchBrowser, openPage, pictureDifference, runHeadless,
+  canvasPixels, decodePng, keysQuery, launchBrowser, openPage, pictureDifference, runHeadless,
   servePage, waitForEnd,
 } from './harness.mjs';
 
@@ -23,6 +23,8 @@ const runs = [
   // Every kind comes up; tones off, so that the run takes no real time.
   { name: 'renewals of every kind, ended by F1', keys: keysOf('tests/reference/renewals.keys').replace(/^1 c$/m, '') },
   { name: 'a tour with bounce tones, ended by Escape', keys: keysOf('tests/reference/circle_tour.keys') },
+  // Tones from the start are the run in which the first poll switches them on.
+  { name: 'bounce tones from the start', steps: 400, query: 'tones=1', headlessKeys: '1 c\n' },
 ];
 
 let browser;
@@ -45,12 +47,13 @@ for (const run of runs) {
       query.push(`steps=${run.steps}`);
     }
     if (run.keys) query.push(keysQuery(run.keys));
+    if (run.query) query.push(run.query);
     const [expected, { page, messages }] = await Promise.all([
-      runHeadless(args, { keys: run.keys, outputs: ['picture.png'] }),
+      runHeadless(args, { keys: run.headlessKeys ?? run.keys, outputs: ['picture.png'] }),
       openPage(browser, server, query.join('&')),
     ]);
     const ended = await waitForEnd(page);
-    const headlessPicture = decodeIndexedPng(expected['picture.png']);
+    const headlessPicture = decodePng(expected['picture.png']);
     const pagePicture = await canvasPixels(page);
     assert.deepEqual([pagePicture.width, pagePicture.height], [640, 480]);
     assert.deepEqual(pictureDifference(pagePicture, headlessPicture), { count: 0, first: null });

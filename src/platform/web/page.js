@@ -156,13 +156,12 @@
   saveButton.addEventListener('click', () => {
     const pointer = Module._trazolin_changed_picture();
     if (pointer) showPicture(pointer);
-    canvas.toBlob((blob) => {
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(blob);
-      link.download = 'trazolin.png';
-      link.click();
-      setTimeout(() => URL.revokeObjectURL(link.href), 0);
-    }, 'image/png');
+    const link = document.createElement('a');
+    link.href = canvas.toDataURL('image/png');
+    link.download = 'trazolin.png';
+    document.body.append(link);
+    link.click();
+    link.remove();
     canvas.focus();
   });
 
