@@ -194,6 +194,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, RecordedSound,
                          testing::Values(FormatCase{"mkv", true}, FormatCase{"mp4", false}, FormatCase{"webm", false}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
+TEST_F(RecordedRun, ARunFromAnotherSeedIsRecordedFromThatSeed) {
+    const std::string video = file("seeded.mkv");
+    run({"--headless", "--seed", "12345", "--steps", "600", "--record", video});
+    const test::DecodedVideo decoded = test::decodeFrames(video);
+    ASSERT_EQ(decoded.frames.size(), 36u);
+    const std::string png = file("seeded.png");
+    run({"--headless", "--seed", "12345", "--steps", std::to_string(35 * 50 / 3), "--png", png});
+    EXPECT_TRUE(decoded.frames.back() == test::toRgb(readIndexedPng(png).colours.data()));
+}
+
 TEST_F(RecordedRun, ToneslessVideosStillCarryASilentTrack) {
     const std::string video = file("quiet.mp4");
     run({"--headless", "--steps", "500", "--record", video});
