@@ -148,6 +148,33 @@ TEST(KeyFile, AFifoIsReadOnceAndItsKeysPlayed) {
     EXPECT_EQ(readFile(scratch.path("out.keys")), "1 6\n2 N\n# ended after step 2\n");
 }
 
+// A FIFO whose writer never comes: a signal still ends the wait, and nothing is left behind.
+TEST(KeyFile, ASignalEndsTheWaitForAFifoWriter) {
+    const test::ScratchFolder scratch;
+    const std::string fifo = scratch.path("keys.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    test::ProcessSpec spec;
+    spec.arguments = {"--headless", "--keys", fifo, "--record-keys", scratch.path("out.keys")};
+    spec.inputKind = InputKind::pipe;
+    spec.timeoutSeconds = 20;
+    bool waiting = false;
+    spec.whileInputOpen = [&](int pid) {
+        waiting = test::waitForOpenFiles(pid, scratch.folder(), 1);
+        // Again until it ends, in case the first comes before the wait has begun.
+        siginfo_t ended{};
+        for (int signals = 0; signals < 20 && ended.si_pid == 0; ++signals) {
+            kill(pid, SIGTERM);
+            usleep(100'000);
+            waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+        }
+    };
+    const auto result = test::runMeasured(spec);
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(result.exitStatus == 2 || result.signal == SIGTERM) << result.exitStatus << " " << result.signal;
+    EXPECT_EQ(result.standardError, "trazolin: cannot read " + fifo + ": a signal came before its end (see trazolin --help)\n");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"keys.fifo"});
+}
+
 // `--keys <(...)`: a pipe behind a /dev/fd path, which a second opening would find empty.
 TEST(KeyFile, AProcessSubstitutionGivesItsKeys) {
     const test::ScratchFolder scratch;

@@ -2,6 +2,7 @@
 // file a piece at a time or from memory, so both are held to the same rules.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -264,19 +265,27 @@ private:
 
 KeyScript loadKeyScript(const std::string& path) {
     // Opened once and read to its end: a FIFO or a pipe (`--keys <(...)`) gives its bytes only
-    // once, and a file changed during the run must not change what it plays.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // once, and a file changed during the run must not change what it plays. Opened without
+    // waiting, since a FIFO's writer may be long in coming and the signal handlers, already in
+    // place, would make a blocking open or read resume after Ctrl+C.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) failToRead(path, errno);
     const FileDescriptor file(descriptor);
     ScriptParser parser(path);
     struct stat status {};
-    if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode)) {
-        parser.expect(static_cast<std::size_t>(status.st_size));
-    }
+    if (::fstat(file.get(), &status) != 0) failToRead(path, errno);
+    const bool regular = S_ISREG(status.st_mode);
+    if (regular) parser.expect(static_cast<std::size_t>(status.st_size));
     std::array<char, 64 * 1024> buffer;
     for (;;) {
+        // A FIFO, a pipe or a terminal is waited on in a poll, which a signal cuts short.
+        pollfd ready{file.get(), POLLIN, 0};
+        if (!regular && ::poll(&ready, 1, -1) < 0) {
+            if (errno == EINTR) throw KeyScriptError("cannot read " + path + ": a signal came before its end");
+            failToRead(path, errno);
+        }
         const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (count < 0) failToRead(path, errno);
         if (count == 0) return parser.finish();
         parser.take({buffer.data(), static_cast<std::size_t>(count)});
