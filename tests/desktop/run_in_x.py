@@ -196,6 +196,9 @@ def scenario_picture(s):
     window = s.window()
     process.stdin.write(b"6" * 200 + b"2" * 150 + b"4" * 100)
     process.stdin.flush()
+    # The window carries the program's own icon, the one make install installs.
+    icon = subprocess.run([s.x_tool, "icon", window], env=s.env, capture_output=True, text=True, check=True)
+    check(icon.stdout == "256x256\n", f"the window's icon: {icon.stdout.strip()}")
     time.sleep(2.0)
     shot = s.path("screenshot.png")
     subprocess.run(["import", "-window", window, "png:" + shot], env=s.env, check=True, timeout=30)
@@ -227,6 +230,17 @@ def scenario_picture(s):
 
 
 def scenario_endings(s):
+    # A factor too large for the screen: the window as large as fits, and one line that says so.
+    process = subprocess.Popen([s.binary, "--window", "--scale", "16", "--steps", "400"], env=s.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    window = s.window()
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", window], env=s.env, capture_output=True,
+                              text=True, check=True).stdout
+    _, err = process.communicate(timeout=EXIT_TIMEOUT)
+    check("Geometry: 1280x960" in geometry, f"--scale 16: the window is {geometry!r}")
+    check(err.decode() == "trazolin: --scale 16 does not fit the 1280 × 1024 screen; the window is scaled by 2\n",
+          f"--scale 16: standard error holds {err!r}")
+
     # Closing the window, as a window manager asks for it.
     picture = s.path("closed.png")
     process = s.start("--png", picture)

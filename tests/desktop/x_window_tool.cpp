@@ -5,8 +5,10 @@
 //   x_window_tool close WINDOW_ID     send WM_DELETE_WINDOW
 //   x_window_tool numlock             print 1 when Num Lock is on, else 0
 //   x_window_tool numlock on|off      set it
+//   x_window_tool icon WINDOW_ID      print the size of the window's icon, or none
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -47,6 +49,28 @@ int numLock(Display* display, const char* wanted) {
     return 0;
 }
 
+// The size of the first icon of _NET_WM_ICON: "WIDTHxHEIGHT".
+int printIcon(Display* display, const char* idText) {
+    const Window window = std::strtoul(idText, nullptr, 0);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    if (XGetWindowProperty(display, window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) != Success || data == nullptr || count < 2) {
+        std::printf("none\n");
+        if (data != nullptr) XFree(data);
+        return 0;
+    }
+    // 32-bit properties come as longs, one a value.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    std::printf("%lux%lu\n", values[0], values[1]);
+    XFree(data);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -60,7 +84,8 @@ int main(int argc, char** argv) {
     if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "numlock") == 0) {
         status = numLock(display, argc == 3 ? argv[2] : nullptr);
     }
-    if (status == 2) std::fprintf(stderr, "usage: x_window_tool close WINDOW_ID | numlock [on|off]\n");
+    if (argc == 3 && std::strcmp(argv[1], "icon") == 0) status = printIcon(display, argv[2]);
+    if (status == 2) std::fprintf(stderr, "usage: x_window_tool close WINDOW_ID | numlock [on|off] | icon WINDOW_ID\n");
     XCloseDisplay(display);
     return status;
 }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/sdl/window_icon.hpp"
+
 namespace trazolin {
 namespace {
 
@@ -144,11 +146,15 @@ std::optional<std::string> Presenter::createWindow(DisplayChoice choice) {
     int width = desktop.w;
     int height = desktop.h;
     if (choice.window) {
-        int factor = choice.scale;
-        if (factor <= 0) {
-            SDL_Rect usable{0, 0, desktop.w, desktop.h};
-            SDL_GetDisplayUsableBounds(0, &usable);
-            factor = std::max(1, std::min(usable.w / rasterWidth, (usable.h - decorationAllowance) / rasterHeight));
+        SDL_Rect usable{0, 0, desktop.w, desktop.h};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        const int fits = std::max(1, std::min(usable.w / rasterWidth, (usable.h - decorationAllowance) / rasterHeight));
+        int factor = choice.scale <= 0 ? fits : choice.scale;
+        if (factor > fits) {
+            // A window far larger than the screen only shows a corner of the picture, slowly.
+            std::fprintf(stderr, "trazolin: --scale %d does not fit the %d × %d screen; the window is scaled by %d\n",
+                         factor, usable.w, usable.h, fits);
+            factor = fits;
         }
         width = rasterWidth * factor;
         height = rasterHeight * factor;
@@ -158,6 +164,7 @@ std::optional<std::string> Presenter::createWindow(DisplayChoice choice) {
     }
     window_ = SDL_CreateWindow("trazolin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) return std::string(SDL_GetError());
+    setWindowIcon(window_);
     if (!createRenderer() && !takeFrameBuffer()) return std::string(SDL_GetError());
     if (!choice.window) SDL_ShowCursor(SDL_DISABLE);
     SDL_ShowWindow(window_);
