@@ -42,7 +42,7 @@ void runOnce(const PageSettings& settings) {
     auto host = std::make_unique<WebHost>(scriptedKeys.get());
     currentHost = host.get();
     {
-        auto runtime = std::make_unique<Runtime>(*host, settings.run);
+        auto runtime = std::make_unique<Runtime>(*host, settings.runSettings());
         PatternState state;
         runProgram(*runtime, [&] { runAnimator(state, *runtime); });
     }

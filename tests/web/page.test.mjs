@@ -116,8 +116,8 @@ test('"Save picture" saves the PNG of the picture shown', async () => {
 });
 
 const refusals = [
-  { query: 'pace=fast', line: "trazolin: pace: 'fast' is not a whole number from 0 to 1000000" },
-  { query: 'steps=0', line: "trazolin: steps: '0' is not a whole number from 1 to 9223372036854775807" },
+  { query: 'pace=fast', line: "trazolin: pace 'fast' is not a whole number; N is from 0 to 1000000" },
+  { query: 'seed=lucky', line: "trazolin: seed 'lucky' is not a whole number; N is from 0 to 16777215, or random" },
   { query: keysQuery('1 c\n0 6\n'), line: 'trazolin: keys:2: the step is 0; steps count from 1' },
 ];
 

@@ -23,8 +23,9 @@ const runs = [
   // Every kind comes up; tones off, so that the run takes no real time.
   { name: 'renewals of every kind, ended by F1', keys: keysOf('tests/reference/renewals.keys').replace(/^1 c$/m, '') },
   { name: 'a tour with bounce tones, ended by Escape', keys: keysOf('tests/reference/circle_tour.keys') },
-  // Tones from the start are the run in which the first poll switches them on.
-  { name: 'bounce tones from the start', steps: 400, query: 'tones=1', headlessKeys: '1 c\n' },
+  { name: 'bounce tones from the start', steps: 400, query: 'tones', args: ['--tones'] },
+  { name: 'another seed', steps: 3000, query: 'seed=4242', args: ['--seed', '4242'] },
+  { name: "a key file's seed", steps: 3000, keys: 'seed 777\n1 n\n' },
 ];
 
 let browser;
@@ -40,7 +41,7 @@ after(async () => {
 
 for (const run of runs) {
   test(run.name, async () => {
-    const args = ['--pace', '0', '--png', 'picture.png'];
+    const args = ['--pace', '0', '--png', 'picture.png', ...(run.args ?? [])];
     const query = ['pace=0'];
     if (run.steps) {
       args.push('--steps', String(run.steps));
@@ -49,7 +50,7 @@ for (const run of runs) {
     if (run.keys) query.push(keysQuery(run.keys));
     if (run.query) query.push(run.query);
     const [expected, { page, messages }] = await Promise.all([
-      runHeadless(args, { keys: run.headlessKeys ?? run.keys, outputs: ['picture.png'] }),
+      runHeadless(args, { keys: run.keys, outputs: ['picture.png'] }),
       openPage(browser, server, query.join('&')),
     ]);
     const ended = await waitForEnd(page);

@@ -1,62 +1,80 @@
 #include "platform/web/page_settings.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
+
+#include "platform/common/command_line.hpp"
+#include "platform/common/seed_choice.hpp"
+#include "runtime/random_source.hpp"
 
 namespace trazolin {
 namespace {
 
-class Refusal {
-public:
-    explicit Refusal(std::string line) : line(std::move(line)) {}
-    std::string line;
-};
+// What is wrong with a parameter: the rest of a sentence that begins "name 'value' ".
+using Wrong = std::optional<std::string>;
 
-// A whole number read exactly: out of range, or overflowing, is refused rather than clamped.
 template <typename Number>
-Number wholeNumber(const std::string& name, const std::string& text, Number low, Number high) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        throw Refusal("trazolin: " + name + ": '" + text + "' is not a whole number from " +
-                      std::to_string(low) + " to " + std::to_string(high));
-    }
-    return value;
+Wrong takeWholeNumber(std::string_view text, std::int64_t low, std::int64_t high, Number& target) {
+    std::int64_t value = 0;
+    if (Wrong wrong = readWholeNumber(text, low, high, "N", NumberDigits::decimal, value)) return wrong;
+    target = static_cast<Number>(value);
+    return std::nullopt;
 }
 
-bool onOrOff(const std::string& name, const std::string& text) {
-    if (text.empty() || text == "1" || text == "on") return true;
-    if (text == "0" || text == "off") return false;
-    throw Refusal("trazolin: " + name + ": '" + text + "' is neither on (1, or no value) nor off (0)");
+Wrong takeSeed(std::string_view text, Options& options) {
+    options.randomSeed = text == "random";
+    options.seed.reset();
+    if (options.randomSeed) return std::nullopt;
+    std::uint32_t seed = 0;
+    if (Wrong wrong = takeWholeNumber(text, 0, RandomSource::largestSeed, seed)) return *wrong + ", or random";
+    options.seed = seed;
+    return std::nullopt;
+}
+
+// As a flag on the command line: present (or 1) is on, 0 is off.
+Wrong takeSwitch(std::string_view text, bool& target) {
+    if (text.empty() || text == "1") {
+        target = true;
+    } else if (text == "0") {
+        target = false;
+    } else {
+        return "is neither 1 (or no value) for on nor 0 for off";
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
+RunSettings PageSettings::runSettings() const {
+    RunSettings settings;
+    settings.pace = options.pace;
+    settings.stepLimit = options.steps;
+    settings.tonesAtStart = options.tones;
+    settings.seed = chooseSeed(options, keys ? keys->seed : std::nullopt);
+    return settings;
+}
+
 ParsedPageSettings parsePageSettings(const std::vector<std::pair<std::string, std::string>>& parameters) {
     PageSettings settings;
-    bool seedGiven = false;
-    try {
-        for (const auto& [name, value] : parameters) {
-            if (name == "pace") {
-                settings.run.pace = wholeNumber<std::uint32_t>(name, value, 0, 1'000'000);
-            } else if (name == "steps") {
-                settings.run.stepLimit = wholeNumber<std::int64_t>(name, value, 1, std::numeric_limits<std::int64_t>::max());
-            } else if (name == "seed") {
-                settings.run.seed = wholeNumber<std::uint32_t>(name, value, 0, RandomSource::largestSeed);
-                seedGiven = true;
-            } else if (name == "tones") {
-                settings.run.tonesAtStart = onOrOff(name, value);
-            } else if (name == "keys") {
+    for (const auto& [name, value] : parameters) {
+        Wrong wrong;
+        if (name == "pace") {
+            wrong = takeWholeNumber(value, 0, 1'000'000, settings.options.pace);
+        } else if (name == "steps") {
+            wrong = takeWholeNumber(value, 1, std::numeric_limits<std::int64_t>::max(), settings.options.steps);
+        } else if (name == "seed") {
+            wrong = takeSeed(value, settings.options);
+        } else if (name == "tones") {
+            wrong = takeSwitch(value, settings.options.tones);
+        } else if (name == "keys") {
+            try {
                 settings.keys = parseKeyScript(value, name);
+            } catch (const KeyScriptError& error) {
+                return {std::nullopt, "trazolin: " + std::string(error.what())};
             }
         }
-    } catch (const Refusal& refusal) {
-        return {std::nullopt, refusal.line};
-    } catch (const KeyScriptError& error) {
-        return {std::nullopt, "trazolin: " + std::string(error.what())};
+        if (wrong) return {std::nullopt, "trazolin: " + name + " " + shownValue(value) + " " + *wrong};
     }
-    if (!seedGiven && settings.keys && settings.keys->seed) settings.run.seed = *settings.keys->seed;
     return {settings, {}};
 }
 

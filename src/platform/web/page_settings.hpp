@@ -1,22 +1,27 @@
 #pragma once
-// The run options of the page's address, named as on the command line: pace, steps, seed and
-// tones, and keys, which holds the text of a key file.
+// The run options of the page's address, named and read as on the command line: pace, steps,
+// seed (N or random) and tones, and keys, which holds the text of a key file.
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/common/key_script.hpp"
+#include "platform/common/options.hpp"
 #include "runtime/runtime.hpp"
 
 namespace trazolin {
 
 struct PageSettings {
-    RunSettings run;
+    // pace, steps, tones and seed, as the command line holds them.
+    Options options;
     // The keys of the key file in `keys`, checked as --keys checks its file.
     std::optional<KeyScript> keys;
+
+    // The settings of a run: the seed chosen as the command line chooses it (seed random is
+    // drawn afresh for each run).
+    RunSettings runSettings() const;
 };
 
 struct ParsedPageSettings {
@@ -25,8 +30,7 @@ struct ParsedPageSettings {
 };
 
 // From the address's parameters, already decoded, in order; a later one of the same name
-// wins. Parameters of other names are left to whatever else reads the address. A key file's
-// `seed` line gives the seed when the address names none.
+// wins. Parameters of other names are left to whatever else reads the address.
 ParsedPageSettings parsePageSettings(const std::vector<std::pair<std::string, std::string>>& parameters);
 
 } // namespace trazolin
