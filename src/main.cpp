@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
         recorder = std::make_unique<Recorder>(*host, options, [&settings] { return makeAnimatorReplay(settings); });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "trazolin: %s (see trazolin --help)\n", error.what());
+        // A signal that cut the reading of the inputs short ends the program by it.
+        host.reset();
+        endBySignalThatCame();
         return exitUsageStatus;
     }
     settings.seed = chooseSeed(options, recorder->scriptSeed());

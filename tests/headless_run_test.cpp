@@ -170,7 +170,7 @@ TEST(KeyFile, ASignalEndsTheWaitForAFifoWriter) {
     };
     const auto result = test::runMeasured(spec);
     EXPECT_TRUE(waiting);
-    EXPECT_TRUE(result.exitStatus == 2 || result.signal == SIGTERM) << result.exitStatus << " " << result.signal;
+    EXPECT_EQ(result.signal, SIGTERM) << "the program ended with status " << result.exitStatus;
     EXPECT_EQ(result.standardError, "trazolin: cannot read " + fifo + ": a signal came before its end (see trazolin --help)\n");
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"keys.fifo"});
 }

@@ -222,15 +222,21 @@ TEST_P(OutputTargets, ARunKilledMidwayLeavesWhatWasThereAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(AsEachUser, OutputTargets, testing::Values(User::root, User::nobody), userName);
 
 // A slow run streams its sound out as it goes: a second a step holds no more than a step's
-// samples in memory.
+// samples in memory, so 300 s of sound (29 MB of samples) cost no more than 3 s do.
 TEST(RunOutputs, ASlowRunsSoundStaysInBoundedMemory) {
     const ScratchFolder folder;
-    ProcessSpec spec;
-    spec.arguments = {"--headless", "--pace", "1", "--steps", "300", "--wav", folder.path("slow.wav")};
-    const MeasuredResult result = test::runMeasured(spec);
-    EXPECT_EQ(result.exitStatus, 0);
+    auto peak = [&](const char* steps) {
+        ProcessSpec spec;
+        spec.arguments = {"--headless", "--pace", "1", "--steps", steps, "--wav", folder.path("slow.wav")};
+        spec.fixedAddresses = true;
+        const MeasuredResult result = test::runMeasured(spec);
+        EXPECT_EQ(result.exitStatus, 0);
+        return result.maxResidentKilobytes;
+    };
+    const long shortRun = peak("3");
+    const long longRun = peak("300");
     EXPECT_EQ(fs::file_size(folder.path("slow.wav")), 44u + 300u * 96000u);
-    EXPECT_LT(result.maxResidentKilobytes, 20'000) << "300 s of sound held in memory";
+    EXPECT_LT(longRun - shortRun, 4'000) << "the samples of a long run were held in memory";
 }
 
 TEST(RunOutputs, ASoundBoundToPassTheWavLimitIsRefusedBeforeTheRun) {
