@@ -556,6 +556,65 @@ def scenario_cut_step(s):
     check(rgb_pixels(replay) == rgb_pixels(picture), f"cut step: --steps {match.group(1)} draws another picture")
 
 
+def gif_frames(path):
+    """The GIF's frames as RGB bytes, with the time each one starts, in hundredths."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], capture_output=True, check=True, timeout=120).stdout
+    size = 640 * 480 * 3
+    frames = [raw[at:at + size] for at in range(0, len(raw) - size + 1, size)]
+    times = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "packet=pts",
+                            "-of", "csv=p=0", path], capture_output=True, text=True, check=True, timeout=60).stdout
+    return frames, [int(t) for t in times.split()]
+
+
+def shown_at(frames, starts, hundredths):
+    shown = 0
+    while shown + 1 < len(starts) and starts[shown + 1] <= hundredths:
+        shown += 1
+    return frames[shown]
+
+
+def scenario_record(s):
+    # A window's run recorded as a GIF while keys steer it. On the run's own clock its steps end
+    # where a headless run's do, so the headless recording of the same keys shows the same
+    # pictures: every frame whose time falls strictly between two step ends is compared (at
+    # a time that is also a step's end the two clocks' origins, a few microseconds apart, may
+    # pick neighbouring steps).
+    video = s.path("window.gif")
+    record = s.path("window.keys")
+    process = s.start("--record", video, "--record-keys", record, "--stats")
+    s.window()
+    s.perform([("sleep", 0.5), ("keys", "6"), ("sleep", 0.5), ("keys", "n"), ("sleep", 0.5), ("keys", "8"),
+               ("sleep", 0.5), ("keys", "z")])
+    status, _ = s.finish(process)
+    check(status == 0, f"recorded window: exit status {status}")
+    stats = re.search(r"([\d.]+) steps/s, [\d.]+ frames/s \((\d+) steps, \d+ frames in ([\d.]+) s\)", s.stderr)
+    check(stats, f"recorded window: no --stats line in {s.stderr!r}")
+    rate, steps, seconds = float(stats.group(1)), int(stats.group(2)), float(stats.group(3))
+    frames, starts = gif_frames(video)
+    length = (starts[-1] + int(subprocess.run(
+        ["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "packet=duration", "-of", "csv=p=0",
+         video], capture_output=True, text=True, check=True).stdout.split()[-1])) / 100
+    check(abs(length - seconds) < 0.05, f"recorded window: the GIF lasts {length} s, the run {seconds} s")
+    if rate < 490:
+        print(f"record: the window kept {rate} steps a second, below the pace: pictures not compared")
+        return
+    headless = s.path("headless.gif")
+    done = subprocess.run([s.binary, "--headless", "--keys", record, "--steps", str(steps), "--record", headless],
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    check(done.returncode == 0, f"headless recording: exit status {done.returncode}")
+    theirs, their_starts = gif_frames(headless)
+    compared = 0
+    for k in range(int(steps * 30 / 500)):
+        if k % 3 == 0:
+            continue
+        at = (k * 100 * 2 + 30) // 60
+        check(shown_at(frames, starts, at) == shown_at(theirs, their_starts, at),
+              f"recorded window: frame {k} differs from the headless recording's")
+        compared += 1
+    check(compared > 50, f"recorded window: only {compared} frames compared")
+
+
 def scenario_display_lost(s):
     # The X server goes away under a running window: the run ends as for a closed window, every
     # output written and nothing staged left behind, with one line and status 1.
@@ -590,6 +649,7 @@ SCENARIOS = {
     "sound": scenario_sound,
     "input_pause": scenario_input_pause,
     "cut_step": scenario_cut_step,
+    "record": scenario_record,
     "display_lost": scenario_display_lost,
 }
 

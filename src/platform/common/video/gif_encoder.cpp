@@ -12,6 +12,7 @@ namespace {
 constexpr int width = DisplaySurface::width;
 constexpr int height = DisplaySurface::height;
 constexpr std::int64_t longestDelay = 65535;  // hundredths in the format's 16 bits
+constexpr std::int64_t shortestDelay = 2;      // viewers show shorter ones for ten
 
 struct Rectangle {
     int left = width, top = height, right = -1, bottom = -1;
@@ -48,7 +49,8 @@ GifEncoder::GifEncoder(const VideoSettings& settings)
     : settings_(settings),
       out_(settings.descriptor),
       shown_(static_cast<std::size_t>(width) * height),
-      pending_(shown_.size()) {
+      older_(shown_.size()),
+      newer_(shown_.size()) {
     int error = 0;
     gif_ = EGifOpen(&out_, &GifEncoder::writeToDescriptor, &error);
     if (gif_ == nullptr) fail(error);
@@ -82,18 +84,32 @@ std::int64_t GifEncoder::hundredthsAt(std::int64_t frame) const {
 
 void GifEncoder::addFrame(FramePixels colours) {
     const std::int64_t start = hundredthsAt(frames_++);
-    if (havePending_ && std::equal(colours.begin(), colours.end(), pending_.begin())) return;
-    // A frame that would last no hundredth is never seen: the next one takes its place.
-    if (havePending_ && start > pendingStart_) writePending(start - pendingStart_);
-    std::copy(colours.begin(), colours.end(), pending_.begin());
-    pendingStart_ = start;
-    havePending_ = true;
+    if (held_ > 0 && std::equal(colours.begin(), colours.end(), newer_.begin())) return;
+    if (held_ > 0 && start - newerStart_ < shortestDelay) {
+        // The newer picture would show too briefly: this one takes its place.
+        std::copy(colours.begin(), colours.end(), newer_.begin());
+        return;
+    }
+    if (held_ == 2) writeFrame(older_, newerStart_ - olderStart_);
+    if (held_ > 0) {
+        std::swap(older_, newer_);
+        olderStart_ = newerStart_;
+    }
+    std::copy(colours.begin(), colours.end(), newer_.begin());
+    newerStart_ = start;
+    held_ = std::min(held_ + 1, 2);
 }
 
 void GifEncoder::finish(Nanoseconds length) {
-    const std::int64_t end = (length + 5'000'000) / 10'000'000;
-    if (havePending_ && (end > pendingStart_ || !wroteFrame_)) writePending(std::max<std::int64_t>(end - pendingStart_, 0));
-    havePending_ = false;
+    const std::int64_t end = std::max((length + 5'000'000) / 10'000'000, newerStart_);
+    if (held_ == 2 && end - newerStart_ < shortestDelay) {
+        // The last picture would show too briefly: the one before it lasts to the end.
+        writeFrame(older_, end - olderStart_);
+    } else {
+        if (held_ == 2) writeFrame(older_, newerStart_ - olderStart_);
+        if (held_ > 0) writeFrame(newer_, end - newerStart_);
+    }
+    held_ = 0;
     int error = 0;
     GifFileType* gif = gif_;
     gif_ = nullptr;
@@ -102,18 +118,18 @@ void GifEncoder::finish(Nanoseconds length) {
     if (out_.error() != 0) throw writeFailure(settings_.name, std::strerror(out_.error()));
 }
 
-void GifEncoder::writePending(std::int64_t delay) {
+void GifEncoder::writeFrame(const std::vector<std::uint8_t>& picture, std::int64_t delay) {
     Rectangle area{0, 0, width - 1, height - 1};
     int transparent = NO_TRANSPARENT_COLOR;
     if (wroteFrame_) {
-        area = changedArea(shown_, pending_);
+        area = changedArea(shown_, picture);
         if (area.empty()) area = Rectangle{0, 0, 0, 0};  // the same picture: one pixel, for the delay
         // A colour none of the changed pixels takes stands for the pixels left as they were.
         unsigned used = 0;
         for (int y = area.top; y <= area.bottom; ++y) {
             for (int x = area.left; x <= area.right; ++x) {
                 const auto at = static_cast<std::size_t>(y * width + x);
-                if (shown_[at] != pending_[at]) used |= 1u << pending_[at];
+                if (shown_[at] != picture[at]) used |= 1u << picture[at];
             }
         }
         for (int colour = 0; colour < 16 && transparent == NO_TRANSPARENT_COLOR; ++colour) {
@@ -127,12 +143,12 @@ void GifEncoder::writePending(std::int64_t delay) {
     for (int y = area.top; y <= area.bottom; ++y) {
         const auto row = static_cast<std::size_t>(y * width);
         for (int x = area.left; x <= area.right; ++x) {
-            const std::uint8_t colour = pending_[row + static_cast<std::size_t>(x)];
+            const std::uint8_t colour = picture[row + static_cast<std::size_t>(x)];
             *out++ = transparent != NO_TRANSPARENT_COLOR && colour == shown_[row + static_cast<std::size_t>(x)]
                          ? static_cast<std::uint8_t>(transparent)
                          : colour;
         }
-        std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.left)), w,
+        std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.left)), w,
                     shown_.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.left)));
     }
     writeImage(area.left, area.top, w, h, transparent, std::min(delay, longestDelay));
