@@ -70,5 +70,28 @@ TEST(ScaleRaster, RepeatsEachPixelAsASquareOfItsColour) {
     EXPECT_EQ(at(640 * factor, 0), 0xEEEEEEEEu);  // the padding is left alone
 }
 
+TEST(ScaleRaster, APartWritesOnlyItsOwnPixelsWhereTheWholeWouldPutThem) {
+    DisplaySurface surface;
+    for (int y = 0; y < 480; ++y) surface.row(y)[(y * 7) % 640] = static_cast<std::uint8_t>(1 + y % 15);
+    std::array<std::uint32_t, 16> colours{};
+    for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0x100 + i;
+    constexpr int factor = 2;
+    constexpr int pitch = 640 * factor * 4;
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(pitch) * 480 * factor, 0xEE);
+    std::vector<std::uint8_t> part(whole.size(), 0xEE);
+    scaleRaster(surface, colours, factor, whole.data(), pitch);
+    const RasterRect rect{100, 50, 37, 20};
+    scaleRaster(surface, colours, factor, part.data(), pitch, rect);
+    for (int y = 0; y < 480 * factor; ++y) {
+        for (int x = 0; x < 640 * factor; ++x) {
+            const bool inside = x / factor >= rect.x && x / factor < rect.x + rect.width && y / factor >= rect.y &&
+                                y / factor < rect.y + rect.height;
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * pitch + x * 4;
+            const std::uint32_t expected = inside ? *reinterpret_cast<const std::uint32_t*>(&whole[at]) : 0xEEEEEEEEu;
+            ASSERT_EQ(*reinterpret_cast<const std::uint32_t*>(&part[at]), expected) << x << ", " << y;
+        }
+    }
+}
+
 } // namespace
 } // namespace trazolin

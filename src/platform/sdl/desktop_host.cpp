@@ -231,10 +231,13 @@ void DesktopHost::presentIfDue(Nanoseconds time, Nanoseconds room) {
     // still shown at the full rate, each a little late.
     const bool overdue = time >= nextFrame_ + longestFrameWait(period);
     if (!overdue && room < presentCost_ + presentMargin) return;
-    presenter_.present(*surface_);
-    ++frames_;
+    // A picture that did not change since the last frame is not shown again.
+    const bool shown = presenter_.present(*surface_);
     const Nanoseconds shownAt = now();
-    presentCost_ = (7 * presentCost_ + (shownAt - time)) / 8;
+    if (shown) {
+        ++frames_;
+        presentCost_ = (7 * presentCost_ + (shownAt - time)) / 8;
+    }
     // Frames keep their cadence; but a display so slow to show them that frames would crowd out
     // the steps gets fewer, so that showing takes a quarter of the time at most.
     const Nanoseconds onCadence = nextFrame_ + period > time ? nextFrame_ + period : time + period;

@@ -90,24 +90,24 @@ SDL_Rect letterbox(int width, int height) {
 }
 
 void scaleRaster(const DisplaySurface& surface, const std::array<std::uint32_t, 16>& colours, int factor,
-                 std::uint8_t* pixels, int pitch) {
-    const std::uint8_t* source = surface.pixels().data();
-    const auto rowBytes = static_cast<std::size_t>(rasterWidth * factor) * sizeof(std::uint32_t);
-    for (int y = 0; y < rasterHeight; ++y) {
-        std::uint8_t* first = pixels + static_cast<std::ptrdiff_t>(y) * factor * pitch;
+                 std::uint8_t* pixels, int pitch, RasterRect part) {
+    const auto rowBytes = static_cast<std::size_t>(part.width * factor) * sizeof(std::uint32_t);
+    for (int y = part.y; y < part.y + part.height; ++y) {
+        const std::uint8_t* source = surface.pixels().data() + static_cast<std::ptrdiff_t>(y) * rasterWidth + part.x;
+        std::uint8_t* first = pixels + static_cast<std::ptrdiff_t>(y) * factor * pitch +
+                              static_cast<std::ptrdiff_t>(part.x) * factor * 4;
         auto* row = reinterpret_cast<std::uint32_t*>(first);
         if (factor == 1) {
-            for (int x = 0; x < rasterWidth; ++x) row[x] = colours[source[x] & 0x0F];
+            for (int x = 0; x < part.width; ++x) row[x] = colours[source[x] & 0x0F];
         } else if (factor == 2) {
-            for (int x = 0; x < rasterWidth; ++x) row[2 * x] = row[2 * x + 1] = colours[source[x] & 0x0F];
+            for (int x = 0; x < part.width; ++x) row[2 * x] = row[2 * x + 1] = colours[source[x] & 0x0F];
         } else {
-            for (int x = 0; x < rasterWidth; ++x) {
+            for (int x = 0; x < part.width; ++x) {
                 const std::uint32_t colour = colours[source[x] & 0x0F];
                 std::fill_n(row + x * factor, factor, colour);
             }
         }
         for (int copy = 1; copy < factor; ++copy) std::memcpy(first + copy * pitch, first, rowBytes);
-        source += rasterWidth;
     }
 }
 
@@ -215,16 +215,24 @@ bool Presenter::takeFrameBuffer() {
     return true;
 }
 
-void Presenter::present(const DisplaySurface& surface) {
-    if (renderer_ != nullptr) presentTexture(surface);
-    if (frameBuffer_ != nullptr) presentFrameBuffer(surface);
+bool Presenter::present(const DisplaySurface& surface) {
+    const std::optional<RasterRect> changed = shown_.changedIn(surface);
+    if (!changed) return false;
+    if (renderer_ != nullptr) presentTexture(surface, *changed);
+    if (frameBuffer_ != nullptr) presentFrameBuffer(surface, *changed);
+    shown_.shown(surface, *changed);
+    return true;
 }
 
-void Presenter::presentTexture(const DisplaySurface& surface) {
+void Presenter::presentTexture(const DisplaySurface& surface, RasterRect changed) {
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-        scaleRaster(surface, colours_, 1, static_cast<std::uint8_t*>(pixels), pitch);
+    const SDL_Rect part{changed.x, changed.y, changed.width, changed.height};
+    if (SDL_LockTexture(texture_, &part, &pixels, &pitch) == 0) {
+        // The locked pixels begin at the part's corner.
+        auto* origin = static_cast<std::uint8_t*>(pixels) - static_cast<std::ptrdiff_t>(changed.y) * pitch -
+                       static_cast<std::ptrdiff_t>(changed.x) * 4;
+        scaleRaster(surface, colours_, 1, origin, pitch, changed);
         SDL_UnlockTexture(texture_);
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -233,7 +241,7 @@ void Presenter::presentTexture(const DisplaySurface& surface) {
     SDL_RenderPresent(renderer_);
 }
 
-void Presenter::presentFrameBuffer(const DisplaySurface& surface) {
+void Presenter::presentFrameBuffer(const DisplaySurface& surface, RasterRect changed) {
     if (SDL_MUSTLOCK(frameBuffer_) && SDL_LockSurface(frameBuffer_) != 0) return;
     if (!bordersDrawn_) SDL_FillRect(frameBuffer_, nullptr, SDL_MapRGB(frameBuffer_->format, 0, 0, 0));
     const int factor = target_.w / rasterWidth;
@@ -241,9 +249,10 @@ void Presenter::presentFrameBuffer(const DisplaySurface& surface) {
         auto* origin = static_cast<std::uint8_t*>(frameBuffer_->pixels) +
                        static_cast<std::ptrdiff_t>(target_.y) * frameBuffer_->pitch +
                        static_cast<std::ptrdiff_t>(target_.x) * 4;
-        scaleRaster(surface, colours_, factor, origin, frameBuffer_->pitch);
+        scaleRaster(surface, colours_, factor, origin, frameBuffer_->pitch, changed);
     }
     if (SDL_MUSTLOCK(frameBuffer_)) SDL_UnlockSurface(frameBuffer_);
+    SDL_Rect sent = target_;
     if (factor < 1) {
         // An output smaller than the raster: the one case that is not a whole factor.
         SDL_Surface* raster = SDL_CreateRGBSurfaceWithFormat(0, rasterWidth, rasterHeight, 32,
@@ -253,9 +262,13 @@ void Presenter::presentFrameBuffer(const DisplaySurface& surface) {
         SDL_Rect target = target_;
         SDL_BlitScaled(raster, nullptr, frameBuffer_, &target);
         SDL_FreeSurface(raster);
+    } else {
+        // Only what changed goes to the display.
+        sent = {target_.x + changed.x * factor, target_.y + changed.y * factor, changed.width * factor,
+                changed.height * factor};
     }
     if (bordersDrawn_) {
-        SDL_UpdateWindowSurfaceRects(window_, &target_, 1);
+        SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
     } else {
         SDL_UpdateWindowSurface(window_);
         bordersDrawn_ = true;
@@ -263,6 +276,7 @@ void Presenter::presentFrameBuffer(const DisplaySurface& surface) {
 }
 
 void Presenter::resized() {
+    shown_.forget();
     int width = 0;
     int height = 0;
     if (renderer_ != nullptr) {

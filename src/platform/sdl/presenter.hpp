@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/common/changed_region.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/screen.hpp"
 
@@ -29,10 +30,11 @@ struct DisplayChoice {
 // fits, centred (scaled down to fit, keeping its shape, in an output smaller than the raster).
 SDL_Rect letterbox(int width, int height);
 
-// Writes the raster, each pixel as `factor` × `factor` pixels of colours[colour number], into
-// 32-bit pixels whose rows lie `pitch` bytes apart.
+// Writes the raster (or only its `part`), each pixel as `factor` × `factor` pixels of
+// colours[colour number], into 32-bit pixels whose rows lie `pitch` bytes apart and whose
+// first is the raster's top left corner.
 void scaleRaster(const DisplaySurface& surface, const std::array<std::uint32_t, 16>& colours, int factor,
-                 std::uint8_t* pixels, int pitch);
+                 std::uint8_t* pixels, int pitch, RasterRect part = {});
 
 class Presenter {
 public:
@@ -48,8 +50,9 @@ public:
     // The time between two frames: the screen's refresh period, at most 1/30 s.
     Nanoseconds framePeriod() const { return framePeriod_; }
 
-    // Shows the surface as it stands.
-    void present(const DisplaySurface& surface);
+    // Shows the surface as it stands, sending only what changed since the last frame; false,
+    // and nothing sent, when nothing did.
+    bool present(const DisplaySurface& surface);
     // The output's size changed, or its contents were lost.
     void resized();
     // Closes the window (a full screen returns as it was) and lets the video go.
@@ -62,8 +65,8 @@ private:
     std::optional<std::string> createWindow(DisplayChoice choice);
     bool createRenderer();
     bool takeFrameBuffer();
-    void presentTexture(const DisplaySurface& surface);
-    void presentFrameBuffer(const DisplaySurface& surface);
+    void presentTexture(const DisplaySurface& surface, RasterRect changed);
+    void presentFrameBuffer(const DisplaySurface& surface, RasterRect changed);
 
     SDL_Window* window_ = nullptr;
     bool videoStarted_ = false;
@@ -72,6 +75,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     SDL_Surface* frameBuffer_ = nullptr;
     bool bordersDrawn_ = false;
+    ShownPicture shown_;
     std::array<std::uint32_t, 16> colours_{};
 
     SDL_Rect target_{0, 0, DisplaySurface::width, DisplaySurface::height};
