@@ -69,6 +69,11 @@ Options (each at most once; a value as --steps N or --steps=N):
 )";
 
 constexpr const char* keysAndExitHelp = R"(
+Tones and time: with tones on, a step that bounces waits for the tone before it,
+so a busy pattern runs far slower than the pace (--headless --wav renders such
+a run in moments). With --pace 0 time passes only in those waits: --wav then
+holds the tones back to back, and the end may cut the last one or two short.
+
 Keys:
   8 2 4 6   head up, down, left, right
   5         hold the shape in place
