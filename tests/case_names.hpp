@@ -14,9 +14,18 @@ struct NamedByPrintTo {
 
     template <typename Param>
     std::string operator()(const testing::TestParamInfo<Param>& info) const {
+        std::string name = letteredName(testing::PrintToString(info.param));
+        // A name cut short, or made of no letter at all, could meet another: the index tells them apart.
+        if (name.empty() || name.size() > longest) {
+            name = "case" + std::to_string(info.index) + (name.empty() ? "" : "_" + name.substr(0, longest));
+        }
+        return name;
+    }
+
+    // What PrintTo says, in letters, digits and underscores; a sign before a number as "minus".
+    static std::string letteredName(const std::string& shown) {
         std::string name;
         bool gap = false;
-        const std::string shown = testing::PrintToString(info.param);
         for (std::size_t at = 0; at < shown.size(); ++at) {
             const char c = shown[at];
             const bool signOfNumber = c == '-' && at + 1 < shown.size() &&
@@ -33,11 +42,20 @@ struct NamedByPrintTo {
                 gap = true;
             }
         }
-        // A name cut short, or made of no letter at all, could meet another: the index tells them apart.
-        if (name.empty() || name.size() > longest) {
-            name = "case" + std::to_string(info.index) + (name.empty() ? "" : "_" + name.substr(0, longest));
-        }
         return name;
+    }
+};
+
+// For cases that PrintTo alone may not tell apart (scripts that differ only in their
+// punctuation): the case's number, then what PrintTo says.
+struct NumberedByPrintTo {
+    static constexpr std::size_t longest = 40;
+
+    template <typename Param>
+    std::string operator()(const testing::TestParamInfo<Param>& info) const {
+        const std::string name = NamedByPrintTo::letteredName(testing::PrintToString(info.param));
+        return "case" + std::to_string(info.index) +
+               (name.empty() ? "" : "_" + name.substr(0, longest));
     }
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/common/key_script.hpp"
+#include "case_names.hpp"
 #include "scratch_folder.hpp"
 
 namespace trazolin {
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         // One seed line before the first key, comments and blank lines aside.
         GoodScript{"seed 0\n", {}, 0}, GoodScript{"seed 16777215\n1 n\n", {key(1, "n")}, 16777215},
         GoodScript{"# run 7\n\n \tseed\t00042 \r\n# then\n3 c\n", {key(3, "c")}, 42},
-        GoodScript{"\xEF\xBB\xBFseed 5", {}, 5}));
+        GoodScript{"\xEF\xBB\xBFseed 5", {}, 5}), test::NumberedByPrintTo());
 
 struct FaultyScript {
     std::string text;
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultyScript{"seed 5 6\n", 1, "a seed line holds one number"},
         FaultyScript{"seed 5 # why\n", 1, "a seed line holds one number"},
         FaultyScript{"seeds 5\n", 1, "must begin with a step number"},
-        FaultyScript{"Seed 5\n", 1, "must begin with a step number"}));
+        FaultyScript{"Seed 5\n", 1, "must begin with a step number"}), test::NumberedByPrintTo());
 
 std::string refusal(const std::function<void()>& read) {
     try {
@@ -299,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(KeyScript, KeysAsTheRecorderWritesThem,
                                          KeyText{"\x7F", "\\x7F"}, KeyText{"\xE9", "\\xE9"},
                                          KeyText{keyBytes({0}), "\\x00"},
                                          KeyText{keyBytes({0, 0x48}), "\\x00\\x48"},
-                                         KeyText{keyBytes({0, 0x3B}), "\\x00\\x3B"}));
+                                         KeyText{keyBytes({0, 0x3B}), "\\x00\\x3B"}), test::NamedByPrintTo());
 
 // Every key string some keystroke gives, one a step.
 std::vector<ScriptedKey> everyKeyboardKey() {
