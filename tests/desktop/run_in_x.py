@@ -576,10 +576,8 @@ def shown_at(frames, starts, hundredths):
 
 def scenario_record(s):
     # A window's run recorded as a GIF while keys steer it. On the run's own clock its steps end
-    # where a headless run's do, so the headless recording of the same keys shows the same
-    # pictures: every frame whose time falls strictly between two step ends is compared (at
-    # a time that is also a step's end the two clocks' origins, a few microseconds apart, may
-    # pick neighbouring steps).
+    # where a headless run's do, from the same origin, so the headless recording of the same
+    # keys is the same GIF, frame for frame, when the window kept its pace.
     video = s.path("window.gif")
     record = s.path("window.keys")
     process = s.start("--record", video, "--record-keys", record, "--stats")
@@ -604,15 +602,10 @@ def scenario_record(s):
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
     check(done.returncode == 0, f"headless recording: exit status {done.returncode}")
     theirs, their_starts = gif_frames(headless)
-    compared = 0
     for k in range(int(steps * 30 / 500)):
-        if k % 3 == 0:
-            continue
         at = (k * 100 * 2 + 30) // 60
         check(shown_at(frames, starts, at) == shown_at(theirs, their_starts, at),
               f"recorded window: frame {k} differs from the headless recording's")
-        compared += 1
-    check(compared > 50, f"recorded window: only {compared} frames compared")
 
 
 def scenario_display_lost(s):

@@ -132,7 +132,17 @@ std::optional<std::string> Recorder::takeDisplay(const DisplaySurface& surface) 
     started_ = true;
     const Nanoseconds at = host_.now();
     tell([&](RunOutput& output) { output.started(surface, at); });
+    startedAt_ = at;
     return std::nullopt;
+}
+
+Nanoseconds Recorder::now() {
+    if (startedAt_) {
+        const Nanoseconds at = *startedAt_;
+        startedAt_.reset();
+        return at;
+    }
+    return host_.now();
 }
 
 void Recorder::collectKeys(KeyboardQueue& queue, std::int64_t step) {

@@ -34,7 +34,7 @@ public:
     void seedInUse(std::uint32_t seed) override;
     std::optional<std::string> takeDisplay(const DisplaySurface& surface) override;
     void giveBackDisplay() override { host_.giveBackDisplay(); }
-    Nanoseconds now() override { return host_.now(); }
+    Nanoseconds now() override;
     void waitUntil(Nanoseconds deadline) override { host_.waitUntil(deadline); }
     void collectKeys(KeyboardQueue& queue, std::int64_t step) override;
     void keyReturned(std::int64_t step, KeyString key) override;
@@ -66,6 +66,9 @@ private:
     std::optional<std::uint32_t> scriptSeed_;
     std::uint32_t seed_ = RandomSource::startSeed;
     bool started_ = false;
+    // When the outputs were told the run started: the run's next look at the clock (the pace's
+    // start) reads the same instant, so that steps and a recording's frames count from one origin.
+    std::optional<Nanoseconds> startedAt_;
     bool failed_ = false;
 };
 
