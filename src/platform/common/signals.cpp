@@ -10,6 +10,7 @@ namespace {
 std::atomic<bool> endSignalled{false};
 std::atomic<int> interruptsSignalled{0};
 std::atomic<bool> interruptEndsRun{false};
+std::atomic<bool> terminationEndsNormally{false};
 // The first signal that came, which the process ends by in the end.
 std::atomic<int> firstSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
@@ -20,7 +21,7 @@ void remember(int signal) {
 }
 
 extern "C" void noteEndSignal(int signal) {
-    remember(signal);
+    if (signal != SIGTERM || !terminationEndsNormally.load()) remember(signal);
     endSignalled.store(true);
 }
 
@@ -45,11 +46,12 @@ void install(int signal, void (*handler)(int), struct sigaction& old) {
 
 } // namespace
 
-SignalWatch::SignalWatch(bool interruptEnds) {
+SignalWatch::SignalWatch(bool interruptEnds, bool terminationIsTheEnd) {
     endSignalled.store(false);
     interruptsSignalled.store(0);
     firstSignal.store(0);
     interruptEndsRun.store(interruptEnds);
+    terminationEndsNormally.store(terminationIsTheEnd);
     install(SIGTERM, noteEndSignal, oldTerminate_);
     install(SIGHUP, noteEndSignal, oldHangUp_);
     install(SIGINT, noteInterrupt, oldInterrupt_);

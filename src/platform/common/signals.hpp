@@ -12,7 +12,9 @@ namespace trazolin {
 class SignalWatch {
 public:
     // Installs the handlers; `interruptEnds` makes SIGINT end the run like SIGTERM.
-    explicit SignalWatch(bool interruptEnds);
+    // `terminationIsTheEnd` makes SIGTERM the normal end, after which the process exits with
+    // status 0: so a screen saver ends the program it runs.
+    explicit SignalWatch(bool interruptEnds, bool terminationIsTheEnd = false);
     ~SignalWatch() { restore(); }
     SignalWatch(const SignalWatch&) = delete;
     SignalWatch& operator=(const SignalWatch&) = delete;
