@@ -19,10 +19,16 @@ void DisplayLoss::watch(SDL_Window* window) {
     if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
         return;
     }
-    const char* name = DisplayString(info.info.x11.display);
+    watchConnection(info.info.x11.display);
+}
+
+void DisplayLoss::watchConnection(void* xDisplay) {
+    auto* display = static_cast<Display*>(xDisplay);
+    if (display == nullptr) return;
+    const char* name = DisplayString(display);
     display_ = name != nullptr ? name : "";
     XSetIOErrorHandler(ignoreLostConnection);
-    XSetIOErrorExitHandler(info.info.x11.display, noteLostConnection, this);
+    XSetIOErrorExitHandler(display, noteLostConnection, this);
 }
 
 } // namespace trazolin

@@ -15,6 +15,8 @@ class DisplayLoss {
 public:
     // Watches the connection of `window`, when it is an X window; harmless for any other.
     void watch(SDL_Window* window);
+    // Watches an X connection (an Xlib Display) of the host's own.
+    void watchConnection(void* xDisplay);
     bool happened() const { return lost_.load(); }
     // The display that went, as its connection names it.
     const std::string& display() const { return display_; }
