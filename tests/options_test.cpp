@@ -193,6 +193,7 @@ ParsedCommandLine parseForTheSaver(std::vector<std::string> arguments, const cha
     return parseCommandLine(static_cast<int>(argv.size()), argv.data(), saverWindow);
 }
 
+// The saver's window stands in for the root window too, as screen-saver hacks take it.
 TEST(CommandLineReading, TheSaversWindowIsDrawnIntoWhenNothingElseSaysWhere) {
     struct Case {
         std::vector<std::string> arguments;
@@ -203,7 +204,7 @@ TEST(CommandLineReading, TheSaversWindowIsDrawnIntoWhenNothingElseSaysWhere) {
              {{}, 0x2A00007, false},
              {{"--seed", "7", "--tones"}, 0x2A00007, false},
              {{"--window-id", "12"}, 12, false},
-             {{"-root"}, 0, true},
+             {{"-root"}, 0x2A00007, true},
              {{"--window"}, 0, false},
              {{"--screen", "0"}, 0, false},
              {{"--headless"}, 0, false},
@@ -213,6 +214,7 @@ TEST(CommandLineReading, TheSaversWindowIsDrawnIntoWhenNothingElseSaysWhere) {
         EXPECT_EQ(parsed.options->windowId, windowId) << testing::PrintToString(arguments);
         EXPECT_EQ(parsed.options->root, root) << testing::PrintToString(arguments);
     }
+    EXPECT_EQ(parseForTheSaver({"--root"}, nullptr).options->windowId, 0u);
     EXPECT_EQ(parseForTheSaver({}, "").options->windowId, 0u);
     EXPECT_EQ(parseForTheSaver({}, "44040199").options->windowId, 44040199u);
     EXPECT_EQ(parseForTheSaver({}, "0x2A0000G").error,

@@ -1,11 +1,14 @@
 // A small X client for the desktop tests: asks a window to close as a window manager would
 // (xdotool can only destroy it, and with no window manager the X error then kills the client),
-// and reads or sets the Num Lock state.
+// reads or sets the Num Lock state, and holds a window of its own for the program to draw into.
 //
 //   x_window_tool close WINDOW_ID     send WM_DELETE_WINDOW
 //   x_window_tool numlock             print 1 when Num Lock is on, else 0
 //   x_window_tool numlock on|off      set it
 //   x_window_tool icon WINDOW_ID      print the size of the window's icon, or none
+//   x_window_tool hold WIDTH HEIGHT   make and show a window at 0,0 (white), print its id, then
+//                                     take lines from standard input, "resize W H" and "destroy",
+//                                     answering each with "done"; ends at the end of input
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -14,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -71,6 +76,31 @@ int printIcon(Display* display, const char* idText) {
     return 0;
 }
 
+int holdWindow(Display* display, const char* widthText, const char* heightText) {
+    const auto width = static_cast<unsigned>(std::strtoul(widthText, nullptr, 10));
+    const auto height = static_cast<unsigned>(std::strtoul(heightText, nullptr, 10));
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0,
+                                              WhitePixel(display, DefaultScreen(display)));
+    XMapWindow(display, window);
+    XSync(display, False);
+    std::printf("0x%lx\n", window);
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        unsigned newWidth = 0;
+        unsigned newHeight = 0;
+        if (std::sscanf(line.c_str(), "resize %u %u", &newWidth, &newHeight) == 2) {
+            XResizeWindow(display, window, newWidth, newHeight);
+        } else if (line == "destroy") {
+            XDestroyWindow(display, window);
+        }
+        XSync(display, False);
+        std::printf("done\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,7 +115,11 @@ int main(int argc, char** argv) {
         status = numLock(display, argc == 3 ? argv[2] : nullptr);
     }
     if (argc == 3 && std::strcmp(argv[1], "icon") == 0) status = printIcon(display, argv[2]);
-    if (status == 2) std::fprintf(stderr, "usage: x_window_tool close WINDOW_ID | numlock [on|off] | icon WINDOW_ID\n");
+    if (argc == 4 && std::strcmp(argv[1], "hold") == 0) status = holdWindow(display, argv[2], argv[3]);
+    if (status == 2) {
+        std::fprintf(stderr, "usage: x_window_tool close WINDOW_ID | numlock [on|off] | icon WINDOW_ID |"
+                             " hold WIDTH HEIGHT\n");
+    }
     XCloseDisplay(display);
     return status;
 }

@@ -148,13 +148,15 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const char
         }
     }
     if (auto conflict = placesInConflict(reading)) return usageError(*conflict);
-    const bool placeGiven = options.window || options.screen >= 0 || options.drawsInAnotherWindow();
+    // The saver's window stands in for the root window too, as screen savers expect of --root.
+    const bool placeGiven = options.window || options.screen >= 0 || options.windowId != 0;
     if (saverWindow != nullptr && *saverWindow != '\0' && !options.headless && !placeGiven) {
         std::int64_t id = 0;
         if (auto wrong = readWholeNumber(saverWindow, 1, largestWindowId, "ID", NumberDigits::decimalOrHex, id)) {
             return usageError("the environment's XSCREENSAVER_WINDOW " + shownValue(saverWindow) + " " + *wrong);
         }
         options.windowId = static_cast<std::uint32_t>(id);
+        options.windowIdFromSaver = true;
     }
     result.options = options;
     return result;

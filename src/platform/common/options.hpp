@@ -27,8 +27,10 @@ struct Options {
     int scale = 0;  // 0: the largest whole factor that fits
     bool stats = false;
     int screen = -1;  // the display to show on; -1: the one the pointer is on
-    // Another program's window to draw into (an X window id; 0: none), or the root window.
+    // Another program's window to draw into (an X window id; 0: none), or the root window. With
+    // --root or nothing said of where to show, XSCREENSAVER_WINDOW gives the id.
     std::uint32_t windowId = 0;
+    bool windowIdFromSaver = false;
     bool root = false;
     bool drawsInAnotherWindow() const { return windowId != 0 || root; }
 };

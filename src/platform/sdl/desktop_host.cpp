@@ -39,17 +39,25 @@ DesktopHost::DesktopHost(const Options& options)
       inputIsConsole_(trazolin::standardInputIsConsole()),
       outputIsConsole_(trazolin::standardOutputIsConsole()),
       start_(std::chrono::steady_clock::now()),
-      // With redirected standard input and no key script nothing reads the keyboard queue, so
-      // a typed Ctrl+C would never be seen: the interrupt then ends the run at once.
-      signals_(!options.keysFile && !inputIsConsole_),
+      // With redirected standard input (or another program's window, which gives no keys) and
+      // no key script nothing reads the keyboard queue, so a typed Ctrl+C would never be seen:
+      // the interrupt then ends the run at once. In another program's window SIGTERM is how
+      // that program ends the run: the normal end.
+      signals_(!options.keysFile && (!inputIsConsole_ || options.drawsInAnotherWindow()),
+               options.drawsInAnotherWindow()),
       audio_(start_) {
     // The signals are this host's own; SDL must not turn them into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "trazolin");
+    if (options.drawsInAnotherWindow()) {
+        foreign_ = std::make_unique<ForeignWindow>(
+            ForeignWindowChoice{options.windowId, options.windowIdFromSaver ? "XSCREENSAVER_WINDOW" : "--window-id"});
+    }
 }
 
 DesktopHost::~DesktopHost() {
     audio_.close();
+    if (foreign_) foreign_->close(displayLoss_.happened());
     presenter_.close();
     // After a lost display SDL would only meet the dead connection, and Xlib then ends the process.
     if (!displayLoss_.happened()) SDL_Quit();
@@ -60,13 +68,17 @@ Nanoseconds DesktopHost::now() {
 }
 
 std::optional<std::string> DesktopHost::takeDisplay(const DisplaySurface& surface) {
-    if (auto refusal = presenter_.open(choice_)) {
+    if (auto refusal = foreign_ ? foreign_->open() : presenter_.open(choice_)) {
         std::fprintf(stderr, "trazolin: no display: %s\n", refusal->c_str());
         return refusal;
     }
     surface_ = &surface;
-    displayLoss_.watch(presenter_.window());
-    SDL_StartTextInput();
+    if (foreign_) {
+        displayLoss_.watchConnection(foreign_->connection());
+    } else {
+        displayLoss_.watch(presenter_.window());
+        SDL_StartTextInput();
+    }
     if (auto noSound = audio_.open()) std::fprintf(stderr, "trazolin: no sound: %s\n", noSound->c_str());
     const Nanoseconds time = now();
     displayTakenAt_ = time;
@@ -77,7 +89,8 @@ std::optional<std::string> DesktopHost::takeDisplay(const DisplaySurface& surfac
 void DesktopHost::giveBackDisplay() {
     // The sound stops at once, queued samples and all.
     audio_.close();
-    if (presenter_.isOpen()) displayGivenBackAt_ = now();
+    if (showing()) displayGivenBackAt_ = now();
+    if (foreign_) foreign_->close(displayLoss_.happened());
     if (displayLoss_.happened()) {
         presenter_.abandon();
     } else {
@@ -220,19 +233,23 @@ bool DesktopHost::pumpEvents(KeyUse use) {
     }
     // Text comes in the same batch as its key press; a press still waiting has none.
     merger_.flush(typed_);
+    if (foreign_) {
+        if (foreign_->service()) nextFrame_ = 0;  // resized or uncovered: shown again at once
+        if (foreign_->gone()) windowClosed_ = true;
+    }
     return answered;
 }
 
 void DesktopHost::presentIfDue(Nanoseconds time, Nanoseconds room) {
-    if (!presenter_.isOpen() || surface_ == nullptr || time < nextFrame_) return;
-    const Nanoseconds period = presenter_.framePeriod();
+    if (!showing() || surface_ == nullptr || time < nextFrame_) return;
+    const Nanoseconds period = framePeriod();
     // A frame waits for a wait long enough to hold it, so that showing it never makes a step
     // late; but never for longer than half a frame, so that frames too slow to fit any wait are
     // still shown at the full rate, each a little late.
     const bool overdue = time >= nextFrame_ + longestFrameWait(period);
     if (!overdue && room < presentCost_ + presentMargin) return;
     // A picture that did not change since the last frame is not shown again.
-    const bool shown = presenter_.present(*surface_);
+    const bool shown = foreign_ ? foreign_->present(*surface_) : presenter_.present(*surface_);
     const Nanoseconds shownAt = now();
     if (shown) {
         ++frames_;
@@ -246,10 +263,10 @@ void DesktopHost::presentIfDue(Nanoseconds time, Nanoseconds room) {
 
 Nanoseconds DesktopHost::nextServiceTime(Nanoseconds time, Nanoseconds deadline) const {
     Nanoseconds wake = std::min(deadline, time + longestSleep);
-    if (presenter_.isOpen()) {
+    if (showing()) {
         // A frame that waits for room is shown in a later wait, or once it is overdue: waking
         // for it sooner would only spin.
-        const Nanoseconds frame = nextFrame_ > time ? nextFrame_ : nextFrame_ + longestFrameWait(presenter_.framePeriod());
+        const Nanoseconds frame = nextFrame_ > time ? nextFrame_ : nextFrame_ + longestFrameWait(framePeriod());
         wake = std::min(wake, frame);
     }
     return wake;
@@ -279,11 +296,13 @@ void DesktopHost::endIfRequested() {
     endProgram();
 }
 
+bool DesktopHost::showing() const { return foreign_ ? foreign_->isOpen() : presenter_.isOpen(); }
+
+Nanoseconds DesktopHost::framePeriod() const { return foreign_ ? foreign_->framePeriod() : presenter_.framePeriod(); }
+
 std::unique_ptr<Host> makeDesktopHost(const Options& options) {
-    // Until the desktop can draw into another program's window or choose its display.
-    if (options.drawsInAnotherWindow() || options.screen >= 0) {
-        throw UsageError("--window-id, --root, --screen and XSCREENSAVER_WINDOW are not ready yet");
-    }
+    // Until the desktop can choose its display.
+    if (options.screen >= 0) throw UsageError("--screen is not ready yet");
     return std::make_unique<DesktopHost>(options);
 }
 

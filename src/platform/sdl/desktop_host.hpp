@@ -13,6 +13,7 @@
 #include "platform/common/standard_streams.hpp"
 #include "platform/sdl/audio_output.hpp"
 #include "platform/sdl/display_loss.hpp"
+#include "platform/sdl/foreign_window.hpp"
 #include "platform/sdl/key_merger.hpp"
 #include "platform/sdl/presenter.hpp"
 #include "runtime/host.hpp"
@@ -62,6 +63,10 @@ private:
     // Waits `length` with everything serviced and keys kept from the queue; stops at an ending
     // signal or a closed window.
     void pauseServiced(Nanoseconds length);
+    // Whether a picture is shown (in our window or screen, or in another program's window), and
+    // how often.
+    bool showing() const;
+    Nanoseconds framePeriod() const;
     bool endRequested() const { return windowClosed_ || displayLoss_.happened() || signals_.endRequested(); }
     // Ends the run (once) when a signal or the window asked for it.
     void endIfRequested();
@@ -74,6 +79,7 @@ private:
     const std::chrono::steady_clock::time_point start_;
     SignalWatch signals_;
     Presenter presenter_;
+    std::unique_ptr<ForeignWindow> foreign_;  // instead, when drawing in another program's window
     DisplayLoss displayLoss_;
     AudioOutput audio_;
     KeyMerger merger_;

@@ -1,0 +1,393 @@
+#!/usr/bin/env python3
+"""The program drawing into another program's window, in an X server of its own: run by the real
+XScreenSaver as one of its hacks, and in a window that this test made and resizes.
+
+Each screenshot is taken with the program stopped (SIGSTOP), and must equal, pixel for pixel, the
+headless picture of the same seed at some step at or before the step the run recorded at its end
+(searched back from there), letterboxed as the program letterboxes it.
+
+    screen_saver.py SCENARIO --binary PATH --x-tool PATH
+"""
+
+import argparse
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from xvfb import Xvfb, XvfbFailed
+
+RASTER = (640, 480)
+SEED = "7"
+# How far back from the recorded end a screenshot's step is looked for.
+SEARCH_STEPS = 1500
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(condition, what, timeout=15):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        check(time.monotonic() < deadline, f"waited {timeout} s for {what}")
+        time.sleep(0.05)
+
+
+# Pictures
+
+def rgb(path):
+    """(width, height), 8-bit RGB bytes of a picture."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
+    data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return tuple(int(n) for n in size.stdout.split()), data
+
+
+def placement(width, height):
+    """Where the program puts the raster in a window: (x, y, shown width, shown height)."""
+    factor = min(width // RASTER[0], height // RASTER[1])
+    if factor >= 1:
+        shown = (RASTER[0] * factor, RASTER[1] * factor)
+    elif width * RASTER[1] <= height * RASTER[0]:
+        shown = (width, width * RASTER[1] // RASTER[0])
+    else:
+        shown = (height * RASTER[0] // RASTER[1], height)
+    return (width - shown[0]) // 2, (height - shown[1]) // 2, shown[0], shown[1]
+
+
+def raster_samples(width, height):
+    """For each shown pixel of a window, the raster pixel it shows: (columns, rows). A whole
+    factor repeats each raster pixel; below the raster's size each pixel takes the raster pixel
+    under its centre."""
+    _, _, shown_width, shown_height = placement(width, height)
+    columns = [(2 * x + 1) * RASTER[0] // (2 * shown_width) for x in range(shown_width)]
+    rows = [(2 * y + 1) * RASTER[1] // (2 * shown_height) for y in range(shown_height)]
+    return columns, rows
+
+
+def letterboxed(picture, width, height):
+    """The window's expected pixels: the 640 × 480 RGB `picture` placed and scaled, on black."""
+    x, y, shown_width, _ = placement(width, height)
+    columns, rows = raster_samples(width, height)
+    black_row = bytes(3 * width)
+    out = [black_row] * height
+    left, right = bytes(3 * x), bytes(3 * (width - x - shown_width))
+    for at, row in enumerate(rows):
+        source = picture[3 * RASTER[0] * row:3 * RASTER[0] * (row + 1)]
+        out[y + at] = left + b"".join(source[3 * c:3 * c + 3] for c in columns) + right
+    return b"".join(out)
+
+
+class Headless:
+    """The headless pictures of a seed, step by step."""
+
+    def __init__(self, binary, directory):
+        self.binary = binary
+        self.path = os.path.join(directory, "headless.png")
+
+    def picture(self, steps):
+        subprocess.run([self.binary, "--headless", "--seed", SEED, "--steps", str(steps), "--png", self.path],
+                       stdin=subprocess.DEVNULL, check=True, timeout=60)
+        size, data = rgb(self.path)
+        check(size == RASTER, f"a headless picture of {size}")
+        return data
+
+    def step_shown(self, shot, end_step, what):
+        """The step, at or before `end_step`, whose picture the screenshot shows."""
+        (width, height), pixels = rgb(shot)
+        x, y, shown_width, shown_height = placement(width, height)
+        columns, rows = raster_samples(width, height)
+        shown = b"".join(pixels[3 * ((y + row) * width + x):3 * ((y + row) * width + x + shown_width)]
+                         for row in range(shown_height))
+        factor = shown_width // RASTER[0]
+        if factor >= 1:
+            # One pixel of each raster pixel's block: candidates then compare as they are.
+            at = [3 * (row * factor * shown_width + column * factor) for row in range(RASTER[1])
+                  for column in range(RASTER[0])]
+            shown = b"".join(shown[i:i + 3] for i in at)
+
+        def seen_as(picture):
+            if factor >= 1:
+                return picture
+            return b"".join(picture[i:i + 3] for i in (3 * (RASTER[0] * row + column) for row in rows for column in columns))
+
+        for steps in range(end_step, max(0, end_step - SEARCH_STEPS), -1):
+            picture = self.picture(steps)
+            if seen_as(picture) == shown:
+                check(letterboxed(picture, width, height) == pixels,
+                      f"{what}: the picture of step {steps} fits, but not its scaling or borders")
+                drawn = sum(1 for i in range(0, len(picture), 3) if picture[i:i + 3] != b"\0\0\0")
+                check(drawn > 500, f"{what}: step {steps} has drawn only {drawn} pixels")
+                print(f"{what}: the picture of step {steps}, {end_step - steps} before the run's end")
+                return steps
+        raise Failure(f"{what}: no step from {end_step} back to {end_step - SEARCH_STEPS + 1} looks like it")
+
+
+def ended_after(record):
+    with open(record, encoding="ascii") as f:
+        lines = f.read().splitlines()
+    check(lines and lines[0] == f"seed {SEED}", f"the record does not start with its seed: {lines[:1]}")
+    check(lines[-1].startswith("# ended after step "), f"the record did not end: {lines[-1:]}")
+    return int(lines[-1].rsplit(" ", 1)[1])
+
+
+def screenshot(env, window, process_id, path):
+    """The window, taken while the program stands still."""
+    os.kill(process_id, signal.SIGSTOP)
+    try:
+        time.sleep(0.1)
+        subprocess.run(["import", "-window", window, "png:" + path], env=env, check=True, timeout=30)
+    finally:
+        os.kill(process_id, signal.SIGCONT)
+
+
+# In a window the test made
+
+class HeldWindow:
+    def __init__(self, x_tool, env, width, height):
+        self.process = subprocess.Popen([x_tool, "hold", str(width), str(height)], env=env, text=True,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.id = self.process.stdout.readline().strip()
+        check(self.id.startswith("0x"), "x_window_tool made no window")
+
+    def tell(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        check(self.process.stdout.readline().strip() == "done", f"x_window_tool did not {command}")
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(10)
+
+
+def window_exists(env, window):
+    return subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True).returncode == 0
+
+
+def scenario_window_id(args, server, directory):
+    env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
+    env.pop("XSCREENSAVER_WINDOW", None)
+    headless = Headless(args.binary, directory)
+
+    # Drawn at a whole factor, following the window as it grows; destroying the window ends the run.
+    window = HeldWindow(args.x_tool, env, 800, 600)
+    record = os.path.join(directory, "grown.keys")
+    run = subprocess.Popen([args.binary, "--window-id", window.id, "--seed", SEED, "--record-keys", record],
+                           env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    time.sleep(0.8)
+    window.tell("resize 1280 1000")
+    time.sleep(0.5)
+    shot = os.path.join(directory, "grown.png")
+    screenshot(env, window.id, run.pid, shot)
+    window.tell("destroy")
+    _, errors = run.communicate(timeout=10)
+    window.close()
+    check(run.returncode == 0, f"a destroyed window: exit status {run.returncode}, {errors!r}")
+    check(errors == b"", f"a destroyed window: standard error holds {errors!r}")
+    headless.step_shown(shot, ended_after(record), "the grown window")
+
+    # Below the raster's size (a preview pane): scaled down by sampling. SIGTERM ends the run at
+    # once, status 0, and the window is left as it was.
+    window = HeldWindow(args.x_tool, env, 640, 480)
+    record = os.path.join(directory, "preview.keys")
+    run = subprocess.Popen(
+        [args.binary, "-window-id", str(int(window.id, 16)), "--seed", SEED, "--record-keys", record],
+        env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    time.sleep(0.5)
+    window.tell("resize 400 250")
+    time.sleep(0.5)
+    shot = os.path.join(directory, "preview.png")
+    screenshot(env, window.id, run.pid, shot)
+    run.send_signal(signal.SIGTERM)
+    _, errors = run.communicate(timeout=5)
+    check(run.returncode == 0, f"SIGTERM: exit status {run.returncode}, {errors!r}")
+    check(window_exists(env, window.id), "SIGTERM: the window is gone")
+    headless.step_shown(shot, ended_after(record), "the preview")
+    window.tell("destroy")
+    window.close()
+
+    # A window that is not there: one line, status 2, and nothing runs.
+    picture = os.path.join(directory, "never.png")
+    missing = subprocess.run([args.binary, "--window-id", "0x1FFFFFFF", "--png", picture], env=env,
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+    check(missing.returncode == 2, f"no such window: exit status {missing.returncode}")
+    check(missing.stderr.count("\n") == 1 and "0x1FFFFFFF" in missing.stderr,
+          f"no such window: standard error holds {missing.stderr!r}")
+    check(not os.path.exists(picture), "no such window: a picture was written")
+
+
+# Run by XScreenSaver
+
+def set_child_subreaper():
+    """Orphans of our descendants become ours: the hack, left behind by the saver's process that
+    ran it as that one exits, is then ours to reap, with its exit status."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    PR_SET_CHILD_SUBREAPER = 36
+    check(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0, "prctl(PR_SET_CHILD_SUBREAPER) failed")
+
+
+def processes_running(executable):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if os.readlink(f"/proc/{entry}/exe") == executable:
+                    found.append(int(entry))
+            except OSError:
+                pass
+    return found
+
+
+def environment_of(process_id):
+    with open(f"/proc/{process_id}/environ", "rb") as f:
+        pairs = [item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item]
+    return {name.decode(): value.decode() for name, value in pairs}
+
+
+SANITIZER_SETTINGS = ("ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS")
+
+
+def sanitizer_logs_in(env, folder):
+    """A sanitizer's reports go to a folder the saver's user may write: (setting, its own log
+    path) of each one moved, so that the reports can be put where they were meant to go."""
+    moved = []
+    for name in SANITIZER_SETTINGS:
+        if name not in env:
+            continue
+        options = env[name].split()
+        for at, option in enumerate(options):
+            if option.startswith("log_path="):
+                options[at] = "log_path=" + os.path.join(folder, name.lower())
+                moved.append((option.split("=", 1)[1], name.lower()))
+        env[name] = " ".join(options)
+    return moved
+
+
+def put_sanitizer_logs_back(moved, folder):
+    for meant, prefix in moved:
+        for name in os.listdir(folder):
+            if name.startswith(prefix):
+                shutil.copy(os.path.join(folder, name), meant + name[len(prefix):])
+
+
+def reap(process_id, timeout=10):
+    """The exit status of a process that has become ours (see set_child_subreaper)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            ended, status = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            break
+        if ended == process_id:
+            return os.waitstatus_to_exitcode(status)
+        if not ended:
+            time.sleep(0.01)
+    raise Failure(f"process {process_id} was not seen to end")
+
+
+# The saver's list, as ~/.xscreensaver writes it: the program with no say in where it draws,
+# and as the saver's settings write it, with --root, which the saver's window stands in for.
+SAVER_RUNS = (("no place given", []), ("--root", ["--root"]))
+
+
+def scenario_xscreensaver(args, server, directory):
+    set_child_subreaper()
+    # XScreenSaver will not run hacks as root: as root, the saver runs as nobody, with a copy of
+    # the program in a folder that nobody may enter (a checkout under /root is closed to others).
+    as_root = os.geteuid() == 0
+    os.chmod(directory, 0o755)
+    program = os.path.join(directory, "trazolin")
+    shutil.copy(args.binary, program)
+    home, out = os.path.join(directory, "home"), os.path.join(directory, "out")
+    os.mkdir(home)
+    os.mkdir(out)
+    records = [os.path.join(out, f"run-{n}.keys") for n in range(len(SAVER_RUNS))]
+    programs = "".join(f"  {' '.join([program, *options, '--seed', SEED, '--record-keys', record])} \\n\\\n"
+                       for (_, options), record in zip(SAVER_RUNS, records))
+    with open(os.path.join(home, ".xscreensaver"), "w") as f:
+        f.write("mode: one\nselected: 0\nfade: False\nunfade: False\nlock: False\nsplash: False\n"
+                f"dpmsEnabled: False\ntimeout: 60\ncaptureStderr: False\nprograms: \\\n{programs}\n")
+    user = []
+    if as_root:
+        for path in (home, out, os.path.join(home, ".xscreensaver")):
+            shutil.chown(path, "nobody", "nogroup")
+        user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+    env = dict(os.environ, HOME=home, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
+    env.pop("XSCREENSAVER_WINDOW", None)
+    moved_logs = sanitizer_logs_in(env, out)
+    log_path = os.path.join(directory, "xscreensaver.log")
+    log = open(log_path, "wb")
+    saver = subprocess.Popen(user + ["xscreensaver", "--no-splash", "--verbose"], env=env, stdin=subprocess.DEVNULL,
+                             stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+
+    def command(*words):
+        return subprocess.run(user + ["xscreensaver-command", *words], env=env, capture_output=True, timeout=20)
+
+    shots = []
+    try:
+        wait_for(lambda: command("-version").returncode == 0, "xscreensaver to answer")
+        for number, (what, _) in enumerate(SAVER_RUNS, start=1):
+            # -select N activates the saver with the Nth program of its list.
+            check(command("-select", str(number)).returncode == 0, f"{what}: xscreensaver-command -select failed")
+            hack = wait_for(lambda: processes_running(program), f"{what}: the saver to start the program")[0]
+            window = environment_of(hack).get("XSCREENSAVER_WINDOW")
+            check(window, f"{what}: the program was started without XSCREENSAVER_WINDOW")
+            time.sleep(1.5)
+            shots.append(os.path.join(directory, f"saver-{number}.png"))
+            screenshot(env, window, hack, shots[-1])
+            check(command("-deactivate").returncode == 0, f"{what}: xscreensaver-command -deactivate failed")
+            status = reap(hack)
+            check(status == 0, f"{what}: after -deactivate, exit status {status}")
+            check(not processes_running(program), f"{what}: the program is still running after -deactivate")
+    finally:
+        os.killpg(saver.pid, signal.SIGTERM)
+        saver.wait(10)
+        log.close()
+        put_sanitizer_logs_back(moved_logs, out)
+    # The saver passes the program's standard error on to its own.
+    with open(log_path, encoding="utf-8", errors="replace") as f:
+        said = [line for line in f if line.startswith("trazolin:")]
+    check(not said, f"the program said {said!r}")
+    headless = Headless(args.binary, directory)
+    for (what, _), shot, record in zip(SAVER_RUNS, shots, records):
+        headless.step_shown(shot, ended_after(record), f"the saver's window, {what}")
+
+
+SCENARIOS = {"window_id": scenario_window_id, "xscreensaver": scenario_xscreensaver}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--x-tool", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the files of the run")
+    args = parser.parse_args()
+    args.binary = os.path.abspath(args.binary)
+    directory = tempfile.mkdtemp(prefix=f"trazolin-{args.scenario}-")
+    try:
+        with Xvfb() as server:
+            SCENARIOS[args.scenario](args, server, directory)
+    except (Failure, XvfbFailed, subprocess.SubprocessError) as failure:
+        print(f"FAILED {args.scenario}: {failure} (files in {directory})", file=sys.stderr)
+        return 1
+    print(f"passed {args.scenario}")
+    if not args.keep:
+        shutil.rmtree(directory, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
