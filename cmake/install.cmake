@@ -1,5 +1,5 @@
 # What `make install` puts in place: the program, its recording library, its manual page, its
-# desktop entry and icon.
+# desktop entry and icon, and its settings file for XScreenSaver.
 # Everything is one component, so a test can install it alone into a prefix of its own and
 # keep its manifest (install_manifest_trazolin.txt) apart from that of `make install`.
 include(GNUInstallDirs)
@@ -16,3 +16,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/trazolin.desktop
 #     -resize 256x256 -strip PNG8:docs/trazolin.png
 install(FILES ${PROJECT_SOURCE_DIR}/docs/trazolin.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT trazolin)
+# XScreenSaver's settings program lists a hack by its settings file in this folder (under /usr
+# for Debian's XScreenSaver: see the README).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/trazolin.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config COMPONENT trazolin)
