@@ -11,7 +11,6 @@
 #include <limits>
 
 #include "platform/sdl/sdl_keys.hpp"
-#include "platform/common/output_target.hpp"
 #include "platform/common/terminal_key_reader.hpp"
 #include "runtime/termination.hpp"
 
@@ -33,7 +32,7 @@ constexpr Keystroke interruptKey{3, 0x2E};
 } // namespace
 
 DesktopHost::DesktopHost(const Options& options)
-    : choice_{options.window, options.scale},
+    : choice_{options.window, options.scale, options.screen},
       showStats_(options.stats),
       unpaced_(options.pace == 0),
       inputIsConsole_(trazolin::standardInputIsConsole()),
@@ -300,10 +299,6 @@ bool DesktopHost::showing() const { return foreign_ ? foreign_->isOpen() : prese
 
 Nanoseconds DesktopHost::framePeriod() const { return foreign_ ? foreign_->framePeriod() : presenter_.framePeriod(); }
 
-std::unique_ptr<Host> makeDesktopHost(const Options& options) {
-    // Until the desktop can choose its display.
-    if (options.screen >= 0) throw UsageError("--screen is not ready yet");
-    return std::make_unique<DesktopHost>(options);
-}
+std::unique_ptr<Host> makeDesktopHost(const Options& options) { return std::make_unique<DesktopHost>(options); }
 
 } // namespace trazolin

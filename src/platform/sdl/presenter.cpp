@@ -71,6 +71,22 @@ bool drawsOpenGlInSoftware(SDL_Renderer* renderer) {
     return false;
 }
 
+// The display that the pointer is on (the first one when it is on none), or `asked`, as long
+// as there is such a display.
+std::optional<int> chosenDisplay(int asked) {
+    const int count = SDL_GetNumVideoDisplays();
+    if (asked >= 0) return asked < count ? std::optional<int>(asked) : std::nullopt;
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const SDL_Point pointer{x, y};
+    for (int display = 0; display < count; ++display) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_PointInRect(&pointer, &bounds)) return display;
+    }
+    return 0;
+}
+
 } // namespace
 
 SDL_Rect letterbox(int width, int height) {
@@ -137,8 +153,14 @@ std::optional<std::string> Presenter::open(DisplayChoice choice) {
 }
 
 std::optional<std::string> Presenter::createWindow(DisplayChoice choice) {
+    const std::optional<int> display = chosenDisplay(choice.screen);
+    if (!display) {
+        const int count = SDL_GetNumVideoDisplays();
+        return "there is no screen " + std::to_string(choice.screen) + "; this display has " + std::to_string(count) +
+               (count == 1 ? " screen, 0" : " screens, 0 to " + std::to_string(count - 1));
+    }
     SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return std::string(SDL_GetError());
+    if (SDL_GetDesktopDisplayMode(*display, &desktop) != 0) return std::string(SDL_GetError());
     const int refresh = desktop.refresh_rate > 0 ? desktop.refresh_rate : usualRefresh;
     framePeriod_ = nanosecondsPerSecond / std::max(refresh, slowestRefresh);
 
@@ -147,7 +169,7 @@ std::optional<std::string> Presenter::createWindow(DisplayChoice choice) {
     int height = desktop.h;
     if (choice.window) {
         SDL_Rect usable{0, 0, desktop.w, desktop.h};
-        SDL_GetDisplayUsableBounds(0, &usable);
+        SDL_GetDisplayUsableBounds(*display, &usable);
         const int fits = std::max(1, std::min(usable.w / rasterWidth, (usable.h - decorationAllowance) / rasterHeight));
         int factor = choice.scale <= 0 ? fits : choice.scale;
         if (factor > fits) {
@@ -162,7 +184,9 @@ std::optional<std::string> Presenter::createWindow(DisplayChoice choice) {
     } else {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window_ = SDL_CreateWindow("trazolin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    // A full screen takes the display that the window is placed on.
+    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(*display));
+    window_ = SDL_CreateWindow("trazolin", centred, centred, width, height, flags);
     if (window_ == nullptr) return std::string(SDL_GetError());
     setWindowIcon(window_);
     if (!createRenderer() && !takeFrameBuffer()) return std::string(SDL_GetError());

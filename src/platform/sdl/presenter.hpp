@@ -24,6 +24,7 @@ namespace trazolin {
 struct DisplayChoice {
     bool window = false;  // false: the whole screen
     int scale = 0;        // a window's factor; 0: the largest that fits the screen
+    int screen = -1;      // the display (monitor) to show on; -1: the one the pointer is on
 };
 
 // Where the raster goes in an output of width × height pixels: the largest whole factor that
