@@ -46,7 +46,7 @@ private:
             return;
         }
         figures_.setSecondPoint(call.x2, call.y2);
-        figures_.drawLine(drawingColour, 0xFFFF, kind_ == Kind::box ? 1 : 0);
+        figures_.drawLine(drawingColour, solidStyle, kind_ == Kind::box ? boxOutline : plainLine);
     }
 
     std::unique_ptr<DisplaySurface> surface_ = std::make_unique<DisplaySurface>();

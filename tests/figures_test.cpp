@@ -183,6 +183,17 @@ TEST(PixelCoordinate, RoundsToNearestEvenAndKeepsTheLow16Bits) {
     for (const auto& [value, pixel] : cases) EXPECT_EQ(pixelCoordinate(value), pixel) << value;
 }
 
+// Beyond the 32-bit range, NaN and infinities included, a coordinate saturates as roundToInt32
+// does before its low 16 bits are taken.
+TEST(PixelCoordinate, SaturatesAsRoundToInt32Does) {
+    const float cases[] = {0x1p31f,  -0x1p31f, 0x1.fffffep30f, -0x1.fffffep30f, 3e9f, -3e9f, 1e38f,
+                           -1e38f,   INFINITY, -INFINITY,      NAN,             -NAN, 65535.5f};
+    for (const float value : cases) {
+        const auto saturated = static_cast<std::int16_t>(static_cast<std::uint16_t>(roundToInt32(exact(value))));
+        EXPECT_EQ(pixelCoordinate(value), saturated) << value;
+    }
+}
+
 TEST_F(FigureDrawing, ColourArgumentsSelectByTheirLowByte) {
     const std::pair<std::int16_t, int> cases[] = {
         {-1, 15}, {-2, 15}, {16, 15}, {255, 15}, {256, 0}, {-32768, 0}, {0, 0}, {7, 7}, {271, 15},

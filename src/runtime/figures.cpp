@@ -43,20 +43,28 @@ std::int64_t roundedQuotient(std::int64_t numerator, std::int64_t denominator) {
     return quotient;
 }
 
-// Fills a run of `count` pixels; short runs without the cost of a call, in eight-byte stores
-// of which the last may overlap the one before.
+// Fills a run of `count` pixels without the cost of a call for short runs: two stores of the
+// widest size that fits, the second overlapping the first, or eight-byte stores up to the last.
 inline void fillRun(std::uint8_t* start, std::uint8_t colour, std::size_t count) {
-    if (count >= 64) {
-        std::memset(start, colour, count);
-        return;
-    }
-    if (count < 8) {
-        while (count-- > 0) *start++ = colour;
-        return;
-    }
     const std::uint64_t eight = 0x0101010101010101ull * colour;
-    for (std::size_t at = 0; at + 8 < count; at += 8) std::memcpy(start + at, &eight, 8);
-    std::memcpy(start + count - 8, &eight, 8);
+    if (count >= 8) {
+        if (count >= 64) {
+            std::memset(start, colour, count);
+            return;
+        }
+        for (std::size_t at = 0; at + 8 < count; at += 8) std::memcpy(start + at, &eight, 8);
+        std::memcpy(start + count - 8, &eight, 8);
+    } else if (count >= 4) {
+        const auto four = static_cast<std::uint32_t>(eight);
+        std::memcpy(start, &four, 4);
+        std::memcpy(start + count - 4, &four, 4);
+    } else if (count >= 2) {
+        const auto two = static_cast<std::uint16_t>(eight);
+        std::memcpy(start, &two, 2);
+        std::memcpy(start + count - 2, &two, 2);
+    } else if (count == 1) {
+        *start = colour;
+    }
 }
 
 // A segment with few rows: row k starts at column step ceil((4k - 3)·dx / 4n), so each run is
@@ -111,13 +119,13 @@ void stepTwoChains(std::uint8_t* start, int major, int minor, std::ptrdiff_t alo
 // Sets the pixels of a segment whose ends lie inside the viewport. The minor coordinate steps
 // once the exact line lies a quarter pixel or more beyond it: the error term starts at
 // 4·minor − major.
-void rasterise(DisplaySurface& surface, PixelPoint a, PixelPoint b, std::uint8_t colour) {
+[[gnu::noinline]] void rasterise(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t colour) {
     if (b.x < a.x) std::swap(a, b);
     const int dx = b.x - a.x;
     const int dy = b.y - a.y;
     const int n = dy < 0 ? -dy : dy;
     const std::ptrdiff_t rowStep = dy < 0 ? -rowStride : rowStride;
-    std::uint8_t* pixel = surface.row(a.y) + a.x;
+    std::uint8_t* pixel = pixels + a.y * rowStride + a.x;
 
     if (n < dx) {
         if (n == 0) {
@@ -136,24 +144,16 @@ void rasterise(DisplaySurface& surface, PixelPoint a, PixelPoint b, std::uint8_t
     stepTwoChains(pixel, n, dx, rowStep, 1, colour);
 }
 
-bool inside(PixelPoint point, const Viewport& viewport) {
-    return point.x >= viewport.left && point.x <= viewport.right && point.y >= viewport.top &&
-           point.y <= viewport.bottom;
-}
-
-// A box wholly inside the viewport: its rows as two fills and its columns as two runs, the same
-// pixels as its four segments without clipping any of them.
-void fillBoxInside(DisplaySurface& surface, PixelPoint p, PixelPoint q, std::uint8_t colour) {
-    const int left = p.x < q.x ? p.x : q.x;
-    const int right = p.x < q.x ? q.x : p.x;
-    const int top = p.y < q.y ? p.y : q.y;
-    const int bottom = p.y < q.y ? q.y : p.y;
+// A box wholly inside the viewport, by its sides: its rows as two fills and the rows between
+// as two stores each, the same pixels as its four segments without clipping any of them.
+void fillBoxInside(std::uint8_t* pixels, int left, int top, int right, int bottom, std::uint8_t colour) {
     const auto width = static_cast<std::size_t>(right - left + 1);
-    fillRun(surface.row(top) + left, colour, width);
-    fillRun(surface.row(bottom) + left, colour, width);
-    std::uint8_t* leftColumn = surface.row(top) + left;
+    std::uint8_t* const topLeft = pixels + top * rowStride + left;
+    fillRun(topLeft, colour, width);
+    fillRun(pixels + bottom * rowStride + left, colour, width);
     const std::ptrdiff_t across = right - left;
-    for (int y = top; y <= bottom; ++y, leftColumn += rowStride) {
+    std::uint8_t* leftColumn = topLeft + rowStride;
+    for (int rows = bottom - top - 1; rows > 0; --rows, leftColumn += rowStride) {
         leftColumn[0] = colour;
         leftColumn[across] = colour;
     }
@@ -182,11 +182,56 @@ void midpointCircle(int radius, Plot plot) {
     }
 }
 
-} // namespace
-
-std::int16_t pixelCoordinate(float value) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(roundToInt32(value)));
+// A circle wholly inside the viewport around the pixel `c`. The midpoint circle's eight points
+// of a step lie on four rows, cy ± x and cy ± y. The first step's points lie on the axes and a
+// step with x = y on the diagonals: four pixels each, so they are set once. A step with x > y
+// would set the points of the step before it again, so the circle ends before it.
+void drawCircleInside(std::uint8_t* const c, int radius, std::uint8_t colour) {
+    if (radius == 0) {
+        *c = colour;
+        return;
+    }
+    const std::ptrdiff_t radiusRows = radius * rowStride;
+    c[radius] = c[-radius] = c[radiusRows] = c[-radiusRows] = colour;
+    int y = radius;
+    int d = 1 - radius;
+    if (d >= 0) {
+        d += 5 - 2 * y;
+        --y;
+    } else {
+        d += 3;
+    }
+    std::uint8_t* aboveByX = c - rowStride;
+    std::uint8_t* belowByX = c + rowStride;
+    std::uint8_t* aboveByY = c - y * rowStride;
+    std::uint8_t* belowByY = c + y * rowStride;
+    for (int x = 1; x <= y; ++x) {
+        if (x == y) {
+            aboveByX[x] = aboveByX[-x] = belowByX[x] = belowByX[-x] = colour;
+            return;
+        }
+        aboveByY[-x] = colour;
+        aboveByY[x] = colour;
+        belowByY[-x] = colour;
+        belowByY[x] = colour;
+        aboveByX[-y] = colour;
+        aboveByX[y] = colour;
+        belowByX[-y] = colour;
+        belowByX[y] = colour;
+        if (d >= 0) {
+            d += 2 * (x - y) + 5;
+            --y;
+            aboveByY += rowStride;
+            belowByY -= rowStride;
+        } else {
+            d += 2 * x + 3;
+        }
+        aboveByX -= rowStride;
+        belowByX += rowStride;
+    }
 }
+
+} // namespace
 
 std::uint8_t selectColour(std::int16_t colour) {
     if (colour == -1) return defaultForeground;
@@ -224,45 +269,77 @@ std::optional<Segment> clipSegment(PixelPoint first, PixelPoint second, const Vi
     }
 }
 
-PixelPoint Figures::takePoint(std::optional<RealPoint>& slot) {
-    if (slot) {
-        surface_.lastPoint = {pixelCoordinate(slot->x), pixelCoordinate(slot->y)};
-        slot.reset();
-    }
-    return surface_.lastPoint;
+namespace {
+
+PixelPoint pixelPoint(int x, int y) { return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}; }
+
+} // namespace
+
+inline PixelPoint Figures::takeFirstPoint() {
+    const PixelPoint point = firstPoint_.isSet() ? pixelPoint(firstPoint_.x(), firstPoint_.y()) : surface_.lastPoint;
+    firstPoint_.clear();
+    surface_.lastPoint = point;
+    return point;
+}
+
+inline Figures::Ends Figures::peekBothPoints() const {
+    Ends ends{surface_.lastPoint.x, surface_.lastPoint.y, 0, 0};
+    if (firstPoint_.isSet()) ends.x1 = firstPoint_.x(), ends.y1 = firstPoint_.y();
+    ends.x2 = ends.x1, ends.y2 = ends.y1;
+    if (secondPoint_.isSet()) ends.x2 = secondPoint_.x(), ends.y2 = secondPoint_.y();
+    return ends;
+}
+
+inline void Figures::takeBothPoints(const Ends& ends) {
+    firstPoint_.clear();
+    secondPoint_.clear();
+    surface_.lastPoint = pixelPoint(ends.x2, ends.y2);
 }
 
 void Figures::drawSegment(PixelPoint first, PixelPoint second, std::uint8_t colour) {
     if (const auto visible = clipSegment(first, second, surface_.viewport)) {
-        rasterise(surface_, visible->first, visible->second, colour);
+        rasterise(surface_.row(0), visible->first, visible->second, colour);
     }
 }
 
 void Figures::drawLine(std::int16_t colour, std::uint16_t /*style*/, std::int16_t mode) {
-    const PixelPoint p = takePoint(firstPoint_);
-    const PixelPoint q = takePoint(secondPoint_);
+    const Ends ends = peekBothPoints();
     const std::uint8_t selected = selectColour(colour);
-    const bool bothInside = inside(p, surface_.viewport) && inside(q, surface_.viewport);
-    if (mode != boxOutline) {
-        if (bothInside) {
-            rasterise(surface_, p, q, selected);
-        } else {
-            drawSegment(p, q, selected);
-        }
+    const bool box = mode == boxOutline;
+    const Viewport viewport = surface_.viewport;
+    const int left = ends.x1 < ends.x2 ? ends.x1 : ends.x2;
+    const int right = ends.x1 < ends.x2 ? ends.x2 : ends.x1;
+    const int top = ends.y1 < ends.y2 ? ends.y1 : ends.y2;
+    const int bottom = ends.y1 < ends.y2 ? ends.y2 : ends.y1;
+    if (left < viewport.left || right > viewport.right || top < viewport.top || bottom > viewport.bottom) {
+        drawLineClipped(selected, box);
         return;
     }
-    if (bothInside) {
-        fillBoxInside(surface_, p, q, selected);
+    takeBothPoints(ends);
+    if (box) {
+        fillBoxInside(surface_.row(0), left, top, right, bottom, selected);
+    } else {
+        rasterise(surface_.row(0), pixelPoint(ends.x1, ends.y1), pixelPoint(ends.x2, ends.y2), selected);
+    }
+}
+
+void Figures::drawLineClipped(std::uint8_t colour, bool box) {
+    const Ends ends = peekBothPoints();
+    takeBothPoints(ends);
+    const PixelPoint p = pixelPoint(ends.x1, ends.y1);
+    const PixelPoint q = pixelPoint(ends.x2, ends.y2);
+    if (!box) {
+        drawSegment(p, q, colour);
         return;
     }
-    drawSegment({p.x, q.y}, {q.x, q.y}, selected);
-    drawSegment({p.x, p.y}, {q.x, p.y}, selected);
-    drawSegment({q.x, p.y}, {q.x, q.y}, selected);
-    drawSegment({p.x, p.y}, {p.x, q.y}, selected);
+    drawSegment({p.x, q.y}, {q.x, q.y}, colour);
+    drawSegment({p.x, p.y}, {q.x, p.y}, colour);
+    drawSegment({q.x, p.y}, {q.x, q.y}, colour);
+    drawSegment({p.x, p.y}, {p.x, q.y}, colour);
 }
 
 void Figures::drawCircle(float radius, std::int16_t colour, SourceLocation where) {
-    const PixelPoint centre = takePoint(firstPoint_);
+    const PixelPoint centre = takeFirstPoint();
     if (colour < -1) raiseRuntimeError(5, where);
     if (std::signbit(radius)) raiseRuntimeError(5, where);  // -0.0 as well
     const std::int32_t rounded = roundToInt32(radius);
@@ -271,64 +348,14 @@ void Figures::drawCircle(float radius, std::int16_t colour, SourceLocation where
 
     // Points are tested only when the bounding square crosses the viewport's edge; a square
     // wholly outside sets nothing.
-    const Viewport& viewport = surface_.viewport;
+    const Viewport viewport = surface_.viewport;
     const int r = rounded;
     if (centre.x - r >= viewport.left && centre.x + r <= viewport.right &&
         centre.y - r >= viewport.top && centre.y + r <= viewport.bottom) {
-        drawCircleInside(centre, r, selected);
+        drawCircleInside(surface_.row(centre.y) + centre.x, r, selected);
     } else if (centre.x + r >= viewport.left && centre.x - r <= viewport.right &&
                centre.y + r >= viewport.top && centre.y - r <= viewport.bottom) {
         drawCircleClipped(centre, r, selected);
-    }
-}
-
-void Figures::drawCircleInside(PixelPoint centre, int radius, std::uint8_t colour) {
-    // The midpoint circle's eight points of a step lie on four rows, cy ± x and cy ± y. The
-    // first step's points lie on the axes and a last step with x = y on the diagonals: four
-    // pixels each, so they are set once.
-    std::uint8_t* const c = surface_.row(centre.y) + centre.x;
-    if (radius == 0) {
-        *c = colour;
-        return;
-    }
-    const std::ptrdiff_t radiusRows = radius * rowStride;
-    c[radius] = c[-radius] = c[radiusRows] = c[-radiusRows] = colour;
-    int y = radius;
-    int d = 1 - radius;
-    if (d >= 0) {
-        d += 5 - 2 * y;
-        --y;
-    } else {
-        d += 3;
-    }
-    std::uint8_t* aboveByX = c - rowStride;
-    std::uint8_t* belowByX = c + rowStride;
-    std::uint8_t* aboveByY = c - y * rowStride;
-    std::uint8_t* belowByY = c + y * rowStride;
-    for (int x = 1;; ++x) {
-        if (x == y) {
-            aboveByX[x] = aboveByX[-x] = belowByX[x] = belowByX[-x] = colour;
-            return;
-        }
-        aboveByX[y] = colour;
-        aboveByY[-x] = colour;
-        belowByX[-y] = colour;
-        belowByY[x] = colour;
-        aboveByY[x] = colour;
-        aboveByX[-y] = colour;
-        belowByY[-x] = colour;
-        belowByX[y] = colour;
-        if (x > y) return;
-        if (d >= 0) {
-            d += 2 * (x - y) + 5;
-            --y;
-            aboveByY += rowStride;
-            belowByY -= rowStride;
-        } else {
-            d += 2 * x + 3;
-        }
-        aboveByX -= rowStride;
-        belowByX += rowStride;
     }
 }
 
