@@ -1,34 +1,11 @@
 #pragma once
-// A host that records nothing and allocates nothing: a virtual clock that each wait jumps
-// forward, no keys, and every output thrown away. For long runs in tests, benchmarks and
-// fuzzing, where memory must stay flat; derive to type keys.
+// The run-time's quiet host (a virtual clock, no keys, every output thrown away), under the name
+// the tests, benchmarks and fuzzers use.
 
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "runtime/host.hpp"
+#include "runtime/quiet_host.hpp"
 
 namespace trazolin::test {
 
-class QuietHost : public Host {
-public:
-    std::optional<std::string> takeDisplay(const DisplaySurface&) override { return std::nullopt; }
-    void giveBackDisplay() override {}
-    Nanoseconds now() override { return clock_; }
-    void waitUntil(Nanoseconds deadline) override { clock_ = deadline > clock_ ? deadline : clock_; }
-    void collectKeys(KeyboardQueue&, std::int64_t) override {}
-    bool standardInputIsConsole() override { return true; }
-    bool standardOutputIsConsole() override { return true; }
-    int readStandardInput() override { return -1; }
-    void writeStandardOutput(std::string_view) override {}
-    bool canAnswerPrompt() override { return false; }
-    void waitForPromptKey() override {}
-    void sound(Nanoseconds, std::uint16_t) override {}
-    void silence(Nanoseconds) override {}
-
-private:
-    Nanoseconds clock_ = 0;
-};
+using QuietHost = trazolin::QuietHost;
 
 } // namespace trazolin::test

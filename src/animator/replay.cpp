@@ -2,34 +2,20 @@
 
 #include "animator/pattern_state.hpp"
 #include "animator/step_loop.hpp"
+#include "runtime/quiet_host.hpp"
 
 namespace trazolin {
 namespace {
 
 // Hands each poll the key of its step and throws away everything the run sends out.
-class ReplayHost final : public Host {
+class ReplayHost final : public QuietHost {
 public:
     KeyString nextKey;
 
-    std::optional<std::string> takeDisplay(const DisplaySurface&) override { return std::nullopt; }
-    void giveBackDisplay() override {}
-    Nanoseconds now() override { return clock_; }
-    void waitUntil(Nanoseconds deadline) override { clock_ = deadline > clock_ ? deadline : clock_; }
     void collectKeys(KeyboardQueue& queue, std::int64_t) override {
         if (!nextKey.empty()) queue.push(nextKey);
         nextKey = {};
     }
-    bool standardInputIsConsole() override { return true; }
-    bool standardOutputIsConsole() override { return true; }
-    int readStandardInput() override { return -1; }
-    void writeStandardOutput(std::string_view) override {}
-    bool canAnswerPrompt() override { return false; }
-    void waitForPromptKey() override {}
-    void sound(Nanoseconds, std::uint16_t) override {}
-    void silence(Nanoseconds) override {}
-
-private:
-    Nanoseconds clock_ = 0;
 };
 
 RunSettings replaySettings(RunSettings settings) {
