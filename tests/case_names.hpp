@@ -16,10 +16,20 @@ struct NamedByPrintTo {
     std::string operator()(const testing::TestParamInfo<Param>& info) const {
         std::string name = letteredName(testing::PrintToString(info.param));
         // A name cut short, or made of no letter at all, could meet another: the index tells them apart.
-        if (name.empty() || name.size() > longest) {
-            name = "case" + std::to_string(info.index) + (name.empty() ? "" : "_" + name.substr(0, longest));
-        }
+        if (name.empty() || name.size() > longest) name = numbered(info.index, name, longest);
         return name;
+    }
+
+    // "caseN", then `name` cut to `longest`; appended piece by piece, which GCC 12 does not
+    // mistake for overlapping copies as it does "case" + std::string.
+    static std::string numbered(std::size_t index, const std::string& name, std::size_t longest) {
+        std::string numbered = "case";
+        numbered += std::to_string(index);
+        if (!name.empty()) {
+            numbered += '_';
+            numbered += name.substr(0, longest);
+        }
+        return numbered;
     }
 
     // What PrintTo says, in letters, digits and underscores; a sign before a number as "minus".
@@ -53,9 +63,8 @@ struct NumberedByPrintTo {
 
     template <typename Param>
     std::string operator()(const testing::TestParamInfo<Param>& info) const {
-        const std::string name = NamedByPrintTo::letteredName(testing::PrintToString(info.param));
-        return "case" + std::to_string(info.index) +
-               (name.empty() ? "" : "_" + name.substr(0, longest));
+        return NamedByPrintTo::numbered(info.index, NamedByPrintTo::letteredName(testing::PrintToString(info.param)),
+                                        longest);
     }
 };
 

@@ -151,7 +151,13 @@ CommandLineReading readCommandLine(std::span<const OptionRow> table, int argc, c
             return reading;
         }
         if (const std::optional<std::string> wrong = row->take(options, value.value_or(""))) {
-            reading.error = name + (value ? " " + shown(*value) : std::string()) + " " + *wrong;
+            reading.error = name;
+            if (value) {
+                reading.error += ' ';
+                reading.error += shown(*value);
+            }
+            reading.error += ' ';
+            reading.error += *wrong;
             return reading;
         }
     }
@@ -162,7 +168,11 @@ std::string describeOptions(std::span<const OptionRow> table) {
     constexpr std::size_t helpColumn = 24;
     std::string text;
     for (const OptionRow& row : table) {
-        const std::string value = row.valueName.empty() ? "" : " " + std::string(row.valueName);
+        std::string value;
+        if (!row.valueName.empty()) {
+            value = ' ';
+            value += row.valueName;
+        }
         std::string spellings = "  ";
         // A one-letter alias comes first, as is usual; a longer one follows the name.
         if (row.alias.size() == 2) spellings += std::string(row.alias) + ", ";
