@@ -575,9 +575,11 @@ def shown_at(frames, starts, hundredths):
 
 
 def scenario_record(s):
-    # A window's run recorded as a GIF while keys steer it. On the run's own clock its steps end
-    # where a headless run's do, from the same origin, so the headless recording of the same
-    # keys is the same GIF, frame for frame, when the window kept its pace.
+    # A window's run recorded as a GIF while keys steer it. Each frame shows the picture after
+    # the last step that ended by its time on the run's own clock: at the pace, step
+    # floor(t * 500), or an earlier one when the window fell behind (a loaded machine, a
+    # sanitizer build). So frames 0, 1, a middle one and the last each equal the headless picture
+    # of the same keys at some step at or before that one, never going back from frame to frame.
     video = s.path("window.gif")
     record = s.path("window.keys")
     process = s.start("--record", video, "--record-keys", record, "--stats")
@@ -588,24 +590,33 @@ def scenario_record(s):
     check(status == 0, f"recorded window: exit status {status}")
     stats = re.search(r"([\d.]+) steps/s, [\d.]+ frames/s \((\d+) steps, \d+ frames in ([\d.]+) s\)", s.stderr)
     check(stats, f"recorded window: no --stats line in {s.stderr!r}")
-    rate, steps, seconds = float(stats.group(1)), int(stats.group(2)), float(stats.group(3))
+    steps, seconds = int(stats.group(2)), float(stats.group(3))
     frames, starts = gif_frames(video)
     length = (starts[-1] + int(subprocess.run(
         ["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "packet=duration", "-of", "csv=p=0",
          video], capture_output=True, text=True, check=True).stdout.split()[-1])) / 100
     check(abs(length - seconds) < 0.05, f"recorded window: the GIF lasts {length} s, the run {seconds} s")
-    if rate < 490:
-        print(f"record: the window kept {rate} steps a second, below the pace: pictures not compared")
-        return
-    headless = s.path("headless.gif")
-    done = subprocess.run([s.binary, "--headless", "--keys", record, "--steps", str(steps), "--record", headless],
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-    check(done.returncode == 0, f"headless recording: exit status {done.returncode}")
-    theirs, their_starts = gif_frames(headless)
-    for k in range(int(steps * 30 / 500)):
-        at = (k * 100 * 2 + 30) // 60
-        check(shown_at(frames, starts, at) == shown_at(theirs, their_starts, at),
-              f"recorded window: frame {k} differs from the headless recording's")
+
+    def headless_picture(step):
+        if step == 0:
+            return bytes(640 * 480 * 3)  # the picture after start-up: all black
+        picture = s.path(f"headless-{step}.png")
+        if not os.path.exists(picture):
+            done = subprocess.run([s.binary, "--headless", "--keys", record, "--steps", str(step), "--png", picture],
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+            check(done.returncode == 0, f"headless --steps {step}: exit status {done.returncode}")
+        return rgb_pixels(picture)[1]
+
+    earliest = 0
+    for frame in sorted({0, 1, len(frames) // 2, len(frames) - 1}):
+        # A GIF counts in hundredths: the frame's own time lies within one of its start.
+        ideal = min(steps, (starts[frame] + 1) * 500 // 100)
+        found = next((step for step in range(ideal, earliest - 1, -1) if headless_picture(step) == frames[frame]),
+                     None)
+        check(found is not None, f"recorded window: frame {frame} is no picture of steps {earliest} to {ideal}")
+        if ideal - found > 25:
+            print(f"record: frame {frame} shows step {found}, {ideal - found} steps behind the pace")
+        earliest = found
 
 
 def scenario_display_lost(s):
