@@ -23,6 +23,7 @@ using namespace trazolin;
 namespace {
 
 WebHost* currentHost = nullptr;
+CanvasPicture::Band changedBand;
 
 // Each argument is one "name=value" of the address, decoded by the page.
 std::vector<std::pair<std::string, std::string>> parametersOf(int argc, char** argv) {
@@ -68,9 +69,17 @@ EMSCRIPTEN_KEEPALIVE void trazolin_key(const char* code, const char* key, int mo
     currentHost->keyPressed({code, key, held});
 }
 
-// The picture to show, RGBA, when it may have changed since the last call; otherwise 0.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* trazolin_changed_picture() {
-    return currentHost == nullptr ? nullptr : currentHost->changedPicture();
+// Brings the picture's RGBA copy up to date and gives the number of rows that changed, from
+// trazolin_changed_from() on; 0 when none did.
+EMSCRIPTEN_KEEPALIVE int trazolin_changed_rows() {
+    changedBand = currentHost == nullptr ? CanvasPicture::Band{} : currentHost->updatePicture();
+    return changedBand.count;
+}
+
+EMSCRIPTEN_KEEPALIVE int trazolin_changed_from() { return changedBand.first; }
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* trazolin_picture() {
+    return currentHost == nullptr ? nullptr : currentHost->pictureRgba();
 }
 
 EMSCRIPTEN_KEEPALIVE double trazolin_steps() {

@@ -10,7 +10,9 @@ namespace {
 
 // Module.page is the object page.js hands the program before it starts.
 EM_ASYNC_JS(void, jsSleepUntil, (double until), { await Module.page.sleepUntil(until); });
-EM_JS(void, jsShowPicture, (const std::uint8_t* rgba), { Module.page.showPicture(rgba); });
+EM_JS(void, jsShowPicture, (const std::uint8_t* rgba, int first, int count), {
+    Module.page.showPicture(rgba, first, count);
+});
 EM_JS(void, jsSound, (double at, double frequency), { Module.page.sound(at, frequency); });
 EM_JS(void, jsSilence, (double at), { Module.page.silence(at); });
 EM_JS(void, jsRunStarted, (), { Module.page.runStarted(); });
@@ -22,7 +24,7 @@ EM_JS(void, jsShowMessage, (const char* text), { Module.page.showMessage(UTF8ToS
 
 double now() { return emscripten_get_now(); }
 void sleepUntil(double until) { jsSleepUntil(until); }
-void showPicture(const std::uint8_t* rgba) { jsShowPicture(rgba); }
+void showPicture(const std::uint8_t* rgba, int first, int count) { jsShowPicture(rgba, first, count); }
 void sound(double at, double frequency) { jsSound(at, frequency); }
 void silence(double at) { jsSilence(at); }
 void runStarted() { jsRunStarted(); }

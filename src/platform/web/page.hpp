@@ -12,8 +12,8 @@ double now();
 // Gives the page back to the browser until `until` on now()'s clock (at least once, however
 // soon): the run's only way to wait, so that the page stays responsive meanwhile.
 void sleepUntil(double until);
-// Draws 640 × 480 RGBA pixels on the canvas at once.
-void showPicture(const std::uint8_t* rgba);
+// Draws rows [first, first + count) of 640 × 480 RGBA pixels on the canvas at once.
+void showPicture(const std::uint8_t* rgba, int first, int count);
 // The speaker from `at` (seconds on now()'s clock) on: a square wave of `frequency` Hz, or
 // nothing.
 void sound(double at, double frequency);

@@ -15,6 +15,7 @@
 
   const help = 'Keys: 8 2 4 6 head, 5 holds, n a new pattern, c tones on and off; any other key ends the run.';
   let state = 'running';
+  let started = false;  // whether the program's exports answer yet
   let restart = null;  // ends the wait for a key or a click that starts a fresh run
 
   // The largest whole scale that fits, in device pixels, so that every pixel of the picture
@@ -29,20 +30,31 @@
   window.addEventListener('resize', fit);
   fit();
 
-  // The picture, from the program's memory; the view is made again if that memory grows.
+  // The picture, from the program's memory: only the rows that changed are drawn. The view
+  // is made again if that memory grows.
   let picture = null;
-  function showPicture(pointer) {
+  function showPicture(pointer, first, count) {
     const buffer = Module.HEAPU8.buffer;
     if (!picture || picture.buffer !== buffer || picture.pointer !== pointer) {
       picture = { buffer, pointer,
                   image: new ImageData(new Uint8ClampedArray(buffer, pointer, width * height * 4), width, height) };
     }
-    context.putImageData(picture.image, 0, 0);
+    context.putImageData(picture.image, 0, 0, 0, first, width, count);
   }
+  function showChanges() {
+    const count = Module._trazolin_changed_rows();
+    if (count > 0) showPicture(Module._trazolin_picture(), Module._trazolin_changed_from(), count);
+  }
+  // Frames at the display's rate while a run goes on; an ended run's picture stands still.
+  let framing = false;
   function frame() {
-    const pointer = Module._trazolin_changed_picture();
-    if (pointer) showPicture(pointer);
-    requestAnimationFrame(frame);
+    showChanges();
+    framing = state === 'running';
+    if (framing) requestAnimationFrame(frame);
+  }
+  function startFrames() {
+    if (!framing) requestAnimationFrame(frame);
+    framing = true;
   }
 
   // Tones. Browsers allow sound only after a gesture: the first click or key starts it, and is
@@ -129,6 +141,7 @@
       if (!event.repeat && !modifierCodes.has(event.code)) requestRestart();
       return;
     }
+    if (!started) return;
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
       (event.getModifierState('AltGraph') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
     Module.ccall('trazolin_key', null, ['string', 'string', 'number'], [event.code, event.key, modifiers]);
@@ -154,8 +167,7 @@
   });
 
   saveButton.addEventListener('click', () => {
-    const pointer = Module._trazolin_changed_picture();
-    if (pointer) showPicture(pointer);
+    if (started) showChanges();
     const link = document.createElement('a');
     link.href = canvas.toDataURL('image/png');
     link.download = 'trazolin.png';
@@ -167,9 +179,9 @@
 
   window.trazolinStatus = () => ({
     state,
-    steps: Module._trazolin_steps ? Module._trazolin_steps() : 0,
-    seconds: Module._trazolin_seconds ? Module._trazolin_seconds() : 0,
-    keys: Module.UTF8ToString ? Module.UTF8ToString(Module._trazolin_keys_returned()) : '',
+    steps: started ? Module._trazolin_steps() : 0,
+    seconds: started ? Module._trazolin_seconds() : 0,
+    keys: started ? Module.UTF8ToString(Module._trazolin_keys_returned()) : '',
   });
 
   const page = {
@@ -179,6 +191,7 @@
     silence,
     runStarted() {
       state = 'running';
+      startFrames();
       line.textContent = audio ? help : `Click for sound. ${help}`;
     },
     runEnded() {
@@ -202,7 +215,7 @@
   window.Module = {
     page,
     arguments: parameters,
-    onRuntimeInitialized() { requestAnimationFrame(frame); },
+    onRuntimeInitialized() { started = true; },
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
   };

@@ -1,6 +1,6 @@
 #include "platform/web/web_host.hpp"
 
-#include <cstring>
+#include <algorithm>
 
 #include "platform/web/page.hpp"
 
@@ -10,18 +10,11 @@ namespace {
 constexpr double nanosecondsPerMillisecond = 1e6;
 // The longest a run that never waits keeps the page from the browser.
 constexpr Nanoseconds longestBusy = 8'000'000;
+constexpr std::int64_t stepsBetweenLooksAtTheClock = 64;
+// The shortest time the page sleeps; about half a frame.
+constexpr Nanoseconds shortestSleep = 8'000'000;
 // The keys a page remembers for its status, so that a long run's memory stays bounded.
 constexpr std::size_t longestKeysReturned = 1 << 20;
-
-// The palette as the canvas's bytes: red, green, blue, opaque.
-constexpr std::array<std::uint32_t, 16> rgbaPalette = [] {
-    std::array<std::uint32_t, 16> colours{};
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        colours[i] = 0xFF000000u | static_cast<std::uint32_t>(palette[i].blue) << 16 |
-                     static_cast<std::uint32_t>(palette[i].green) << 8 | palette[i].red;
-    }
-    return colours;
-}();
 
 } // namespace
 
@@ -36,8 +29,8 @@ std::optional<std::string> WebHost::takeDisplay(const DisplaySurface& surface) {
 void WebHost::giveBackDisplay() {
     // The picture stays on the canvas as the run left it.
     if (surface_ != nullptr) {
-        renderPicture();
-        page::showPicture(reinterpret_cast<const std::uint8_t*>(rgba_.data()));
+        const CanvasPicture::Band band = picture_.update(*surface_);
+        if (band.count > 0) page::showPicture(picture_.rgba(), band.first, band.count);
     }
     surface_ = nullptr;
 }
@@ -48,15 +41,20 @@ Nanoseconds WebHost::now() {
 
 void WebHost::waitUntil(Nanoseconds deadline) {
     ++pictureVersion_;
-    for (Nanoseconds time = now(); time < deadline; time = now()) {
-        page::sleepUntil(pageTime(deadline));
-        lastYield_ = now();
-    }
+    Nanoseconds time = now();
+    if (time >= deadline) return;
+    // Short waits are gathered: the page wakes the run no more often than this, and the steps
+    // that came due meanwhile run one after another, each on its own deadline still.
+    const Nanoseconds wake = std::max(deadline, lastYield_ + shortestSleep);
+    for (; time < wake; time = now()) page::sleepUntil(pageTime(wake));
+    lastYield_ = time;
 }
 
 void WebHost::collectKeys(KeyboardQueue& queue, std::int64_t step) {
     ++pictureVersion_;
-    if (now() - lastYield_ >= longestBusy) {
+    // The page's clock costs a call out of the program: a run that never waits looks at it
+    // only every so many steps, far less than a millisecond apart.
+    if ((step & (stepsBetweenLooksAtTheClock - 1)) == 0 && now() - lastYield_ >= longestBusy) {
         page::sleepUntil(0);
         lastYield_ = now();
     }
@@ -92,11 +90,10 @@ void WebHost::keyPressed(const BrowserKeyEvent& event) {
     if (const std::optional<Keystroke> keystroke = keystrokeFor(event)) typed_.push(*keystroke);
 }
 
-const std::uint8_t* WebHost::changedPicture() {
-    if (surface_ == nullptr || renderedVersion_ == pictureVersion_) return nullptr;
-    renderedVersion_ = pictureVersion_;
-    renderPicture();
-    return reinterpret_cast<const std::uint8_t*>(rgba_.data());
+CanvasPicture::Band WebHost::updatePicture() {
+    if (surface_ == nullptr || shownVersion_ == pictureVersion_) return {};
+    shownVersion_ = pictureVersion_;
+    return picture_.update(*surface_);
 }
 
 double WebHost::seconds() {
@@ -105,11 +102,6 @@ double WebHost::seconds() {
 
 double WebHost::pageTime(Nanoseconds at) const {
     return start_ + static_cast<double>(at) / nanosecondsPerMillisecond;
-}
-
-void WebHost::renderPicture() {
-    const std::uint8_t* colours = surface_->pixels().data();
-    for (std::size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = rgbaPalette[colours[i] & 0x0F];
 }
 
 } // namespace trazolin

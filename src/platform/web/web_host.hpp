@@ -4,12 +4,12 @@
 // waits (pace 0) gives it back every few milliseconds, so that keys are queued and frames shown
 // at the display's rate however the run goes.
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/common/key_script.hpp"
 #include "platform/web/browser_keys.hpp"
+#include "platform/web/canvas_picture.hpp"
 #include "runtime/host.hpp"
 
 namespace trazolin {
@@ -40,8 +40,10 @@ public:
 
     // From the page.
     void keyPressed(const BrowserKeyEvent& event);
-    // The picture as RGBA when it may have changed since the last call, otherwise nullptr.
-    const std::uint8_t* changedPicture();
+    // Brings the canvas's copy of the picture up to date; the rows that changed since the
+    // last call (none while the run has no picture).
+    CanvasPicture::Band updatePicture();
+    const std::uint8_t* pictureRgba() const { return picture_.rgba(); }
     bool ended() const { return ended_; }
     std::int64_t stepsRun() const { return stepsRun_; }
     double seconds();
@@ -50,7 +52,6 @@ public:
 
 private:
     double pageTime(Nanoseconds at) const;
-    void renderPicture();
 
     ScriptedKeyFeeder* scriptedKeys_;
     const double start_;  // on the page's clock, in milliseconds
@@ -59,8 +60,8 @@ private:
     Nanoseconds lastYield_ = 0;
     // Bumped wherever the picture may have changed: at each poll and wait.
     std::uint64_t pictureVersion_ = 0;
-    std::uint64_t renderedVersion_ = ~std::uint64_t{0};
-    std::array<std::uint32_t, DisplaySurface::width * DisplaySurface::height> rgba_{};
+    std::uint64_t shownVersion_ = ~std::uint64_t{0};
+    CanvasPicture picture_;
     std::int64_t stepsRun_ = 0;
     bool ended_ = false;
     Nanoseconds endedAt_ = 0;
