@@ -81,6 +81,40 @@ for (const { viewport, ratio, scale } of windows) {
   });
 }
 
+// The squares of docs/squares.keys, at two window sizes; the first is the README's picture.
+const screens = [
+  { viewport: { width: 800, height: 560 }, scale: 1, keep: process.env.TRAZOLIN_SCREENSHOT },
+  { viewport: { width: 1280, height: 1024 }, scale: 2 },
+];
+
+for (const { viewport, scale, keep } of screens) {
+  test(`the screen shows each pixel of the picture as a crisp square at scale ${scale}`, async () => {
+    const keys = fs.readFileSync(new URL('../../docs/squares.keys', import.meta.url), 'utf8');
+    const { page, messages } = await openPage(browser, server, `pace=0&steps=12000&${keysQuery(keys)}`, { viewport });
+    await waitForEnd(page);
+    const box = await page.evaluate(() => {
+      const { left, top } = document.getElementById('screen').getBoundingClientRect();
+      return { left: Math.round(left * devicePixelRatio), top: Math.round(top * devicePixelRatio) };
+    });
+    const shot = await page.screenshot();
+    if (keep) fs.writeFileSync(keep, shot);
+    const screen = decodePng(shot);
+    const picture = await canvasPixels(page);
+    let wrong = 0;
+    for (let y = 0; y < 480 * scale; ++y) {
+      for (let x = 0; x < 640 * scale; ++x) {
+        const from = ((Math.floor(y / scale) * 640) + Math.floor(x / scale)) * 4;
+        const at = ((box.top + y) * screen.width + box.left + x) * 3;
+        if (screen.rgb[at] !== picture.rgba[from] || screen.rgb[at + 1] !== picture.rgba[from + 1] ||
+            screen.rgb[at + 2] !== picture.rgba[from + 2]) wrong += 1;
+      }
+    }
+    assert.equal(wrong, 0, `${wrong} screen pixels differ from the picture's`);
+    assert.deepEqual(messages, []);
+    await page.close();
+  });
+}
+
 test('full screen comes from the button and a double click, never from a key; keys reach no browser default', async () => {
   const { page, messages } = await openPage(browser, server);
   await page.click('#screen');
