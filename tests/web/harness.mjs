@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { promisify } from 'node:util';
 import zlib from 'node:zlib';
 
@@ -69,6 +70,21 @@ export async function launchBrowser(extraArguments = []) {
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', ...extraArguments],
   });
+}
+
+// For a test file: the page served and Chromium started before its tests, both closed after
+// them. The fields are there once the tests run.
+export function servedPageInChromium() {
+  const shared = { server: null, browser: null };
+  before(async () => {
+    shared.server = await servePage();
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.close();
+  });
+  return shared;
 }
 
 // A page of the program at `query`, with every console message and page error kept.

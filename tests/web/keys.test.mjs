@@ -2,20 +2,11 @@
 // run leaves its picture until another key or a click starts a fresh run.
 
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser, openPage, servePage, status } from './harness.mjs';
+import { openPage, servedPageInChromium, status } from './harness.mjs';
 
-let browser;
-let server;
-before(async () => {
-  server = await servePage();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = servedPageInChromium();
 
 // The key strings of the run so far, as a key file writes them.
 async function keysReturned(page) {
@@ -37,7 +28,7 @@ async function pressWithNumLock(page, digit) {
 }
 
 async function startedPage(query = '') {
-  const opened = await openPage(browser, server, query);
+  const opened = await openPage(shared.browser, shared.server, query);
   // The first gesture turns the sound on and is no key of the run.
   await opened.page.click('#screen');
   await opened.page.waitForFunction(() => window.trazolinStatus().steps > 0);

@@ -5,24 +5,15 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import zlib from 'node:zlib';
 
 import {
-  canvasPixels, decodePng, keysQuery, launchBrowser, openPage, pageDir, pictureDifference, servePage, status,
+  canvasPixels, decodePng, keysQuery, openPage, pageDir, pictureDifference, servedPageInChromium, status,
   waitForEnd,
 } from './harness.mjs';
 
-let browser;
-let server;
-before(async () => {
-  server = await servePage();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = servedPageInChromium();
 
 test('the page needs nothing but its own few files, at most 300 KB compressed', () => {
   const files = fs.readdirSync(pageDir).sort();
@@ -33,13 +24,13 @@ test('the page needs nothing but its own few files, at most 300 KB compressed', 
 });
 
 test('a run loads every file it asks for, favicon included, and says nothing in the console', async () => {
-  server.requests.length = 0;
-  const { page, messages } = await openPage(browser, server);
+  shared.server.requests.length = 0;
+  const { page, messages } = await openPage(shared.browser, shared.server);
   await page.click('#screen');
   await page.waitForFunction(() => window.trazolinStatus().steps > 500);
   assert.equal((await status(page)).state, 'running');
-  assert.deepEqual(server.requests.filter((r) => r.status !== 200), []);
-  assert.ok(server.requests.some((r) => r.name === '/trazolin.png'), JSON.stringify(server.requests));
+  assert.deepEqual(shared.server.requests.filter((r) => r.status !== 200), []);
+  assert.ok(shared.server.requests.some((r) => r.name === '/trazolin.png'), JSON.stringify(shared.server.requests));
   assert.deepEqual(messages, []);
   await page.close();
 });
@@ -55,9 +46,9 @@ const windows = [
 
 for (const { viewport, ratio, scale } of windows) {
   test(`${viewport.width} × ${viewport.height} at ${ratio} device pixels a pixel shows the picture at scale ${scale}, centred`, async () => {
-    const context = await browser.newContext({ viewport, deviceScaleFactor: ratio });
+    const context = await shared.browser.newContext({ viewport, deviceScaleFactor: ratio });
     const page = await context.newPage();
-    await page.goto(`${server.url}?steps=10`);
+    await page.goto(`${shared.server.url}?steps=10`);
     await waitForEnd(page);
     const layout = await page.evaluate(() => {
       const canvas = document.getElementById('screen');
@@ -90,7 +81,7 @@ const screens = [
 for (const { viewport, scale, keep } of screens) {
   test(`the screen shows each pixel of the picture as a crisp square at scale ${scale}`, async () => {
     const keys = fs.readFileSync(new URL('../../docs/squares.keys', import.meta.url), 'utf8');
-    const { page, messages } = await openPage(browser, server, `pace=0&steps=12000&${keysQuery(keys)}`, { viewport });
+    const { page, messages } = await openPage(shared.browser, shared.server, `pace=0&steps=12000&${keysQuery(keys)}`, { viewport });
     await waitForEnd(page);
     const box = await page.evaluate(() => {
       const { left, top } = document.getElementById('screen').getBoundingClientRect();
@@ -116,7 +107,7 @@ for (const { viewport, scale, keep } of screens) {
 }
 
 test('full screen comes from the button and a double click, never from a key; keys reach no browser default', async () => {
-  const { page, messages } = await openPage(browser, server);
+  const { page, messages } = await openPage(shared.browser, shared.server);
   await page.click('#screen');
   const fullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
   await page.evaluate(() => {
@@ -139,7 +130,7 @@ test('full screen comes from the button and a double click, never from a key; ke
 });
 
 test('"Save picture" saves the PNG of the picture shown', async () => {
-  const { page } = await openPage(browser, server, 'pace=0&steps=3000');
+  const { page } = await openPage(shared.browser, shared.server, 'pace=0&steps=3000');
   await waitForEnd(page);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
   assert.equal(download.suggestedFilename(), 'trazolin.png');
@@ -157,7 +148,7 @@ const refusals = [
 
 for (const { query, line } of refusals) {
   test(`the address ?${query} is refused in one line and runs nothing`, async () => {
-    const { page, messages } = await openPage(browser, server, query);
+    const { page, messages } = await openPage(shared.browser, shared.server, query);
     await waitForEnd(page);
     assert.equal(await page.textContent('#line'), line);
     assert.equal((await status(page)).steps, 0);
@@ -169,7 +160,7 @@ for (const { query, line } of refusals) {
 test('while a step waits for a tone, input is handled within 50 ms and frames keep coming', async () => {
   // Unpaced, with bounce tones from the first step: the run spends its time in tone waits.
   const keys = fs.readFileSync(new URL('../reference/circle_tour.keys', import.meta.url), 'utf8');
-  const { page, messages } = await openPage(browser, server, `pace=0&${keysQuery(keys)}`);
+  const { page, messages } = await openPage(shared.browser, shared.server, `pace=0&${keysQuery(keys)}`);
   await page.click('#screen');
   await page.waitForFunction(() => window.trazolinStatus().seconds > 0.5);
   const before = await status(page);

@@ -3,11 +3,11 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  canvasPixels, decodePng, keysQuery, launchBrowser, openPage, pictureDifference, runHeadless,
-  servePage, waitForEnd,
+  canvasPixels, decodePng, keysQuery, openPage, pictureDifference, runHeadless,
+  servedPageInChromium, waitForEnd,
 } from './harness.mjs';
 
 const source = new URL('../../', import.meta.url);
@@ -28,16 +28,7 @@ const runs = [
   { name: "a key file's seed", steps: 3000, keys: 'seed 777\n1 n\n' },
 ];
 
-let browser;
-let server;
-before(async () => {
-  server = await servePage();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = servedPageInChromium();
 
 for (const run of runs) {
   test(run.name, async () => {
@@ -51,7 +42,7 @@ for (const run of runs) {
     if (run.query) query.push(run.query);
     const [expected, { page, messages }] = await Promise.all([
       runHeadless(args, { keys: run.keys, outputs: ['picture.png'] }),
-      openPage(browser, server, query.join('&')),
+      openPage(shared.browser, shared.server, query.join('&')),
     ]);
     const ended = await waitForEnd(page);
     const headlessPicture = decodePng(expected['picture.png']);

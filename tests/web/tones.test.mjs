@@ -3,9 +3,9 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { keysQuery, launchBrowser, openPage, runHeadless, servePage, waitForEnd } from './harness.mjs';
+import { keysQuery, openPage, runHeadless, servedPageInChromium, waitForEnd } from './harness.mjs';
 import { tonesOf, wavSamples } from './tones.mjs';
 
 // A tour whose bounces sound fourteen tones, most of them back to back, and one gap. Tones come
@@ -15,16 +15,7 @@ const keys = fs.readFileSync(new URL('../reference/circle_tour.keys', import.met
 const toneStep = 200;
 const pace = 250;
 
-let browser;
-let server;
-before(async () => {
-  server = await servePage();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = servedPageInChromium();
 
 test('the page plays the tones of --wav, each with its pitch and length', async () => {
   const expected = await runHeadless(['--pace', String(pace), '--wav', 'sound.wav'], { keys, outputs: ['sound.wav'] });
@@ -33,7 +24,7 @@ test('the page plays the tones of --wav, each with its pitch and length', async 
   assert.ok(wanted.length >= 10, `the run sounds ${wanted.length} tones`);
 
   const initScript = fs.readFileSync(new URL('audio_recorder.js', import.meta.url), 'utf8');
-  const { page, messages } = await openPage(browser, server, `pace=${pace}&${keysQuery(keys)}`, { initScript });
+  const { page, messages } = await openPage(shared.browser, shared.server, `pace=${pace}&${keysQuery(keys)}`, { initScript });
   await page.click('#screen');  // the gesture that lets the page sound
   await waitForEnd(page);
   await page.waitForTimeout(500);  // what was scheduled before the end has played

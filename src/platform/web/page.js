@@ -133,7 +133,7 @@
   document.addEventListener('keydown', (event) => {
     if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
     event.preventDefault();
-    if (!audio && navigator.userActivation.isActive) {
+    if (!audio && (navigator.userActivation?.isActive ?? true)) {
       startAudio();
       return;
     }
@@ -192,7 +192,7 @@
     runStarted() {
       state = 'running';
       startFrames();
-      line.textContent = audio ? help : `Click for sound. ${help}`;
+      line.textContent = audio ? help : `Click or press a key for sound. ${help}`;
     },
     runEnded() {
       state = 'ended';

@@ -1,8 +1,8 @@
 #pragma once
 // The browser front end: the page's canvas, keyboard and speaker (WebAudio), on the page's
-// clock. Every wait gives the page back to the browser until its deadline, and a run that never
-// waits (pace 0) gives it back every few milliseconds, so that keys are queued and frames shown
-// at the display's rate however the run goes.
+// clock. Every wait gives the page back to the browser until its deadline (short ones gathered
+// into one), and a run that never waits (pace 0) gives it back every few milliseconds, so that
+// keys are queued and frames shown at the display's rate however the run goes.
 
 #include <cstdint>
 #include <string>
@@ -44,7 +44,6 @@ public:
     // last call (none while the run has no picture).
     CanvasPicture::Band updatePicture();
     const std::uint8_t* pictureRgba() const { return picture_.rgba(); }
-    bool ended() const { return ended_; }
     std::int64_t stepsRun() const { return stepsRun_; }
     double seconds();
     // The keys polls returned, in the format of a key file.
