@@ -64,6 +64,8 @@ TEST_F(DesktopHostClock, StepsKeepThePaceWithAbsoluteDeadlines) {
     RunSettings settings;
     settings.pace = 500;
     Runtime runtime(host, settings);
+    // As when the display is taken: the pace counts from here, whatever setting up the host took.
+    runtime.restartPace();
     const Nanoseconds start = host.now();
     for (int step = 0; step < 500; ++step) runtime.finishStep();
     // The achieved rate is measured in the benchmarks; here the pace only has to hold.
