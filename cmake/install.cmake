@@ -1,11 +1,14 @@
-# What `make install` puts in place: the program, its recording library, its manual page, its
-# desktop entry and icon, and its settings file for XScreenSaver.
+# What `make install` puts in place: the program, its recording and desktop libraries, its manual
+# page, its desktop entry and icon, and its settings file for XScreenSaver.
 # Everything is one component, so a test can install it alone into a prefix of its own and
 # keep its manifest (install_manifest_trazolin.txt) apart from that of `make install`.
 include(GNUInstallDirs)
 
 install(TARGETS trazolin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT trazolin)
-install(TARGETS trazolin_video_module LIBRARY DESTINATION ${TRAZOLIN_VIDEO_LIBRARY_DIR} COMPONENT trazolin)
+install(TARGETS trazolin_video_module LIBRARY DESTINATION ${TRAZOLIN_LIBRARY_DIR} COMPONENT trazolin)
+if(TRAZOLIN_DESKTOP)
+  install(TARGETS trazolin_desktop_module LIBRARY DESTINATION ${TRAZOLIN_LIBRARY_DIR} COMPONENT trazolin)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/trazolin.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT trazolin)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/trazolin.desktop

@@ -9,6 +9,7 @@
 
 #include "animator/replay.hpp"
 #include "animator/step_loop.hpp"
+#include "platform/common/desktop_library.hpp"
 #include "platform/common/options.hpp"
 #include "platform/common/recorder.hpp"
 #include "platform/common/seed_choice.hpp"
@@ -17,18 +18,14 @@
 #include "platform/headless/headless_host.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/termination.hpp"
-#if defined(TRAZOLIN_HAVE_DESKTOP) && __has_include("platform/sdl/desktop_host.hpp")
-#define TRAZOLIN_DESKTOP_READY 1
-#include "platform/sdl/desktop_host.hpp"
-#endif
 
 using namespace trazolin;
 
 namespace {
 
 std::unique_ptr<Host> makeHost(const Options& options) {
-#ifdef TRAZOLIN_DESKTOP_READY
-    if (!options.headless) return makeDesktopHost(options);
+#ifdef TRAZOLIN_HAVE_DESKTOP
+    if (!options.headless) return loadDesktopHost(options);
 #endif
     return std::make_unique<HeadlessHost>();
 }

@@ -60,21 +60,31 @@ void setScreenMode(Runtime& runtime, std::int16_t mode, SourceLocation where) {
 
 void clearScreen(Runtime& runtime) { runtime.surface.clear(); }
 
+namespace {
+
+// Redirected standard input: the next byte, however long it takes to come.
+[[gnu::noinline]] KeyString nextStandardInputKey(Runtime& runtime) {
+    // However long the next byte takes, the tone player keeps its own clock: a tone sounds
+    // its ticks and no more.
+    while (runtime.tones.running() && !runtime.host.waitForStandardInput(runtime.tones.nextTickTime())) {
+        runtime.waitUntil(runtime.tones.nextTickTime());
+    }
+    const int byte = runtime.host.readStandardInput();
+    if (byte < 0) endProgram();
+    return KeyString::character(static_cast<std::uint8_t>(byte));
+}
+
+} // namespace
+
 KeyString pollKey(Runtime& runtime) {
     const std::int64_t step = runtime.stepsRun() + 1;
     KeyString key;
     if (runtime.settings.keysFromStandardInput) {
-        // However long the next byte takes, the tone player keeps its own clock: a tone sounds
-        // its ticks and no more.
-        while (runtime.tones.running() && !runtime.host.waitForStandardInput(runtime.tones.nextTickTime())) {
-            runtime.waitUntil(runtime.tones.nextTickTime());
-        }
-        const int byte = runtime.host.readStandardInput();
-        if (byte < 0) endProgram();
-        key = KeyString::character(static_cast<std::uint8_t>(byte));
+        key = nextStandardInputKey(runtime);
     } else {
         runtime.host.collectKeys(runtime.keyboard, step);
-        key = takeKeyString(runtime.keyboard);
+        // Nearly every poll finds nothing: that one costs a test.
+        if (!runtime.keyboard.empty()) key = takeKeyString(runtime.keyboard);
     }
     runtime.pollReturned();
     if (!key.empty()) runtime.host.keyReturned(step, key);

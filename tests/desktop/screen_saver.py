@@ -310,6 +310,8 @@ def scenario_xscreensaver(args, server, directory):
     os.chmod(directory, 0o755)
     program = os.path.join(directory, "trazolin")
     shutil.copy(args.binary, program)
+    # Its desktop library goes with it: the program loads it from beside itself.
+    shutil.copy(os.path.join(os.path.dirname(args.binary), "trazolin-desktop.so"), directory)
     home, out = os.path.join(directory, "home"), os.path.join(directory, "out")
     os.mkdir(home)
     os.mkdir(out)

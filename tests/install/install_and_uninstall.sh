@@ -17,6 +17,8 @@ cmake --install "$build" --prefix "$prefix" --component trazolin >"$work/install
 
 expected=(bin/trazolin lib/trazolin/trazolin-video.so share/man/man1/trazolin.1 share/applications/trazolin.desktop
           share/icons/hicolor/256x256/apps/trazolin.png share/xscreensaver/config/trazolin.xml)
+# A build with the desktop installs its library too.
+[[ -f $build/trazolin-desktop.so ]] && expected+=(lib/trazolin/trazolin-desktop.so)
 for file in "${expected[@]}"; do
   [[ -f $prefix/$file ]] || fail "$file was not installed"
   grep -qxF "$prefix/$file" "$manifest" || fail "$file is missing from the manifest"
@@ -31,6 +33,12 @@ done
 # It finds its recording library where it was installed.
 "$prefix/bin/trazolin" --headless --steps 200 --record "$work/run.gif" </dev/null || fail "a recorded run failed"
 [[ $(head -c 6 "$work/run.gif") == GIF89a ]] || fail "no GIF written"
+# And its desktop library: with no display to open, it says so.
+if [[ -f $build/trazolin-desktop.so ]]; then
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$prefix/bin/trazolin" --window --steps 1 </dev/null \
+    >"$work/window.out" 2>"$work/window.log" && fail "a window opened"
+  grep -q '^trazolin: no display' "$work/window.log" || fail "the desktop: $(cat "$work/window.log")"
+fi
 
 # The manual page renders without a warning.
 if command -v groff >/dev/null; then

@@ -29,6 +29,8 @@ public:
         return static_cast<double>(timerPeriods(divisor)) * sampleRate / static_cast<double>(timerHz);
     }
 
+    // The first wave of a process builds the table of band-limited steps, which takes some
+    // milliseconds: a wave is made only for a run that records or plays its sound.
     explicit SquareWave(double peak = recordingPeak);
     void sound(Nanoseconds at, std::uint16_t divisor);  // events come in time order
     void silence(Nanoseconds at);

@@ -20,7 +20,7 @@ constexpr Nanoseconds samplesToTime(std::int64_t samples) { return SquareWave::s
 
 } // namespace
 
-AudioOutput::AudioOutput(std::chrono::steady_clock::time_point start) : start_(start), wave_(SquareWave::devicePeak) {}
+AudioOutput::AudioOutput(std::chrono::steady_clock::time_point start) : start_(start) {}
 
 std::optional<std::string> AudioOutput::open() {
     if (isOpen()) return std::nullopt;
@@ -47,8 +47,10 @@ std::optional<std::string> AudioOutput::open() {
         return reason;
     }
     {
-        // Nothing sounded before the device opened: it starts where the clock stands.
+        // Nothing sounded before the device opened: it starts where the clock stands. The wave
+        // (and its table of steps) is made only now, for a run that has a device to play it.
         const std::lock_guard lock(mutex_);
+        wave_.emplace(SquareWave::devicePeak);
         passOver(clock() - lead);
     }
     SDL_PauseAudioDevice(device_, 0);
@@ -88,9 +90,9 @@ void AudioOutput::fill(std::int16_t* out, std::size_t count) {
         const std::lock_guard lock(mutex_);
         for (const Decision& decision : arrived_) {
             if (decision.sounding) {
-                wave_.sound(decision.at, decision.divisor);
+                wave_->sound(decision.at, decision.divisor);
             } else {
-                wave_.silence(decision.at);
+                wave_->silence(decision.at);
             }
             decisions_.push_back(decision);
         }
@@ -122,7 +124,7 @@ void AudioOutput::renderMore(std::size_t count) {
     // the wave: a tone a little longer rather than a gap.
     scratch_.clear();
     const auto last = samplesRendered_ + static_cast<std::int64_t>(count) + SquareWave::stepHalfWidth;
-    wave_.renderUntil(samplesToTime(last) + 1, scratch_);
+    wave_->renderUntil(samplesToTime(last) + 1, scratch_);
     samplesRendered_ += static_cast<std::int64_t>(scratch_.size());
     drift_.correct(scratch_, cycleAtEnd());
     ready_.insert(ready_.end(), scratch_.begin(), scratch_.end());
@@ -130,7 +132,7 @@ void AudioOutput::renderMore(std::size_t count) {
 
 void AudioOutput::passOver(Nanoseconds until) {
     scratch_.clear();
-    wave_.renderUntil(until, scratch_);
+    wave_->renderUntil(until, scratch_);
     samplesRendered_ += static_cast<std::int64_t>(scratch_.size());
     cycleAtEnd();
 }

@@ -67,7 +67,7 @@ private:
     std::vector<Decision> arrived_;
 
     // The device's thread's own, once the device runs.
-    SquareWave wave_;
+    std::optional<SquareWave> wave_;
     std::vector<Decision> decisions_;  // given to the wave, not yet reached by its samples
     double cycle_ = 0.0;
     std::int64_t samplesRendered_ = 0;  // since time 0 of the run's clock
