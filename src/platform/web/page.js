@@ -59,8 +59,10 @@
 
   // Tones. Browsers allow sound only after a gesture: the first click or key starts it, and is
   // not a key of the run. Each tone is a square oscillator scheduled on the audio clock a
-  // steady lead behind the run's, so that tones keep their lengths whatever the page is doing.
-  const lead = 0.06;
+  // steady lead behind the run's, so that tones keep their lengths whatever the page is doing:
+  // the lead covers the run's gathered waits (8 ms) and the part of the output the browser has
+  // rendered ahead (some 40 ms), with room to spare.
+  const lead = 0.08;
   const resync = 0.02;
   const peak = 8000 / 32768;
   let audio = null;
@@ -74,8 +76,10 @@
   // The audio clock's time for `at` on the page's clock, in seconds. The two clocks are tied
   // again only in silence, when a small jump cannot be heard.
   function audioTime(at) {
+    // Until the first samples are out, the output's time stamp is not known yet.
     const stamp = audio.context.getOutputTimestamp();
-    const offset = stamp.contextTime - stamp.performanceTime / 1000;
+    const offset = stamp.performanceTime > 0 ? stamp.contextTime - stamp.performanceTime / 1000
+      : audio.context.currentTime - performance.now() / 1000;
     if (audio.offset === null || (!audio.oscillator && Math.abs(offset - audio.offset) > resync)) {
       audio.offset = offset;
     }
