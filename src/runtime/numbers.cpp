@@ -78,6 +78,10 @@ Exact Exact::widened() const {
     return Exact((bits >> 63) != 0 ? -static_cast<Int128>(fraction) : static_cast<Int128>(fraction), exponent);
 }
 
+Exact Exact::narrowSum(double a, double b) { return wideSum(Exact(a), Exact(b)); }
+
+Exact Exact::narrowProduct(double a, double b) { return wideProduct(Exact(a), Exact(b)); }
+
 Exact Exact::wideSum(Exact a, Exact b) {
     a = a.widened();
     b = b.widened();

@@ -41,14 +41,18 @@ public:
             const double bPart = sum - a.value_;
             const double error = (a.value_ - (sum - bPart)) + (b.value_ - bPart);
             if (error == 0) return Exact(sum);
+            return narrowSum(a.value_, b.value_);
         }
         return wideSum(a, b);
     }
     friend Exact operator-(Exact a, Exact b) { return a + (-b); }
     friend Exact operator*(Exact a, Exact b) {
-        if (!a.wide_ && !b.wide_ && significantBits(a.value_) + significantBits(b.value_) <= 53) {
-            const double product = a.value_ * b.value_;
-            if (fitsNormally(product)) return Exact(product);
+        if (!a.wide_ && !b.wide_) {
+            if (significantBits(a.value_) + significantBits(b.value_) <= 53) {
+                const double product = a.value_ * b.value_;
+                if (fitsNormally(product)) return Exact(product);
+            }
+            return narrowProduct(a.value_, b.value_);
         }
         return wideProduct(a, b);
     }
@@ -82,6 +86,10 @@ private:
     static bool fitsNormally(double value);
     static Exact wideSum(Exact a, Exact b);
     static Exact wideProduct(Exact a, Exact b);
+    // The same for two narrow values, which then pass as doubles: the fast paths above never
+    // have to build a whole value in memory for the rare case.
+    static Exact narrowSum(double a, double b);
+    static Exact narrowProduct(double a, double b);
     static std::strong_ordering wideCompare(Exact a, Exact b);
 
     double value_ = 0;
