@@ -15,8 +15,6 @@ import { chromium } from 'playwright-core';
 
 export const pageDir = process.env.TRAZOLIN_PAGE_DIR;
 export const binary = process.env.TRAZOLIN_BINARY;
-export const width = 640;
-export const height = 480;
 
 const contentTypes = {
   '.html': 'text/html; charset=utf-8',
