@@ -86,6 +86,10 @@ EMSCRIPTEN_KEEPALIVE double trazolin_steps() {
     return currentHost == nullptr ? 0 : static_cast<double>(currentHost->stepsRun());
 }
 
+EMSCRIPTEN_KEEPALIVE int trazolin_seed() {
+    return currentHost == nullptr ? 0 : static_cast<int>(currentHost->seed());
+}
+
 EMSCRIPTEN_KEEPALIVE double trazolin_seconds() { return currentHost == nullptr ? 0 : currentHost->seconds(); }
 
 EMSCRIPTEN_KEEPALIVE const char* trazolin_keys_returned() {

@@ -54,3 +54,15 @@ for (const run of runs) {
     await page.close();
   });
 }
+
+test('a random seed is drawn for the run, named, and gives the run of that seed', async () => {
+  const { page, messages } = await openPage(shared.browser, shared.server, 'pace=0&steps=3000&seed=random');
+  const { seed } = await waitForEnd(page);
+  assert.ok(Number.isInteger(seed) && seed >= 0 && seed <= 0xFFFFFF, String(seed));
+  assert.match(await page.textContent('#line'), new RegExp(`\\(seed ${seed}\\)`));
+  const expected = await runHeadless(['--pace', '0', '--steps', '3000', '--seed', String(seed), '--png', 'picture.png'],
+    { outputs: ['picture.png'] });
+  assert.deepEqual(pictureDifference(await canvasPixels(page), decodePng(expected['picture.png'])), { count: 0, first: null });
+  assert.deepEqual(messages, []);
+  await page.close();
+});

@@ -185,6 +185,7 @@
     state,
     steps: started ? Module._trazolin_steps() : 0,
     seconds: started ? Module._trazolin_seconds() : 0,
+    seed: started ? Module._trazolin_seed() : 0,
     keys: started ? Module.UTF8ToString(Module._trazolin_keys_returned()) : '',
   });
 
@@ -201,7 +202,8 @@
     runEnded() {
       state = 'ended';
       if (audio) stopTone(audio.context.currentTime);
-      line.textContent = 'The run has ended: press a key or click the picture to start again.';
+      // The seed, so that a run of seed=random can be had again with seed=N.
+      line.textContent = `The run (seed ${Module._trazolin_seed()}) has ended: press a key or click the picture to start again.`;
     },
     waitForRestart() {
       return new Promise((resolve) => { restart = resolve; });

@@ -19,6 +19,7 @@ public:
     // `scriptedKeys`, when given, joins its keys to what is typed.
     explicit WebHost(ScriptedKeyFeeder* scriptedKeys);
 
+    void seedInUse(std::uint32_t seed) override { seed_ = seed; }
     std::optional<std::string> takeDisplay(const DisplaySurface& surface) override;
     void giveBackDisplay() override;
     Nanoseconds now() override;
@@ -45,6 +46,7 @@ public:
     CanvasPicture::Band updatePicture();
     const std::uint8_t* pictureRgba() const { return picture_.rgba(); }
     std::int64_t stepsRun() const { return stepsRun_; }
+    std::uint32_t seed() const { return seed_; }
     double seconds();
     // The keys polls returned, in the format of a key file.
     const std::string& keysReturned() const { return keysReturned_; }
@@ -62,6 +64,7 @@ private:
     std::uint64_t shownVersion_ = ~std::uint64_t{0};
     CanvasPicture picture_;
     std::int64_t stepsRun_ = 0;
+    std::uint32_t seed_ = 0;
     bool ended_ = false;
     Nanoseconds endedAt_ = 0;
     std::string keysReturned_;
