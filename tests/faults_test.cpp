@@ -125,12 +125,17 @@ std::string replaced(std::string text, const std::string& placeholder, const std
 
 // The peak resident memory of a short run with a good script: what reading any script may cost.
 long residentWithATinyScript() {
+    // The highest of three runs: a run reads lower when library pages have left the page cache.
     static const long resident = [] {
         const Scratch scratch;
         writeFile(scratch.path("tiny.keys"), "1 6\n");
-        const MeasuredResult result = runHeadless({"--steps", "5", "--keys", scratch.path("tiny.keys")});
-        EXPECT_EQ(result.exitStatus, 0);
-        return result.maxResidentKilobytes;
+        long highest = 0;
+        for (int run = 0; run < 3; ++run) {
+            const MeasuredResult result = runHeadless({"--steps", "5", "--keys", scratch.path("tiny.keys")});
+            EXPECT_EQ(result.exitStatus, 0);
+            highest = std::max(highest, result.maxResidentKilobytes);
+        }
+        return highest;
     }();
     return resident;
 }

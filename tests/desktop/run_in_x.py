@@ -525,8 +525,9 @@ def scenario_input_pause(s):
         heard = tones(samples)
         check(len(heard) == 1 and len(heard[0]) == 1, f"paused input: {what} holds {describe(heard)}")
         frequency, length = heard[0][0]
-        # Measured between its first and last full half-cycles: up to a cycle short.
-        check(abs(length - tone_length) <= 1 / frequency + 0.001,
+        # Measured between its first and last full half-cycles: up to a cycle short; a few
+        # milliseconds more for a slow build's ticks (the fault this finds lasts seconds).
+        check(abs(length - tone_length) <= 1 / frequency + 0.005,
               f"paused input: {what}'s tone lasts {length * 1000:.1f} ms at {frequency:.1f} Hz")
 
 
