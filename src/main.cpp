@@ -11,7 +11,7 @@
 #include "animator/step_loop.hpp"
 #include "platform/common/desktop_library.hpp"
 #include "platform/common/options.hpp"
-#include "platform/common/recorder.hpp"
+#include "platform/common/recorder_for_options.hpp"
 #include "platform/common/seed_choice.hpp"
 #include "platform/common/signals.hpp"
 #include "platform/common/standard_streams.hpp"
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         host = makeHost(options);
         // A recording draws its frames from a replay of the run with the same settings, as they
         // stand when the run starts (its seed is chosen below).
-        recorder = std::make_unique<Recorder>(*host, options, [&settings] { return makeAnimatorReplay(settings); });
+        recorder = makeRecorder(*host, options, [&settings] { return makeAnimatorReplay(settings); });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "trazolin: %s (see trazolin --help)\n", error.what());
         // A signal that cut the reading of the inputs short ends the program by it.

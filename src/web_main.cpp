@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "animator/step_loop.hpp"
-#include "platform/common/key_script.hpp"
+#include "platform/common/recorder.hpp"
 #include "platform/web/page.hpp"
 #include "platform/web/page_settings.hpp"
 #include "platform/web/web_host.hpp"
@@ -38,12 +38,12 @@ std::vector<std::pair<std::string, std::string>> parametersOf(int argc, char** a
 }
 
 void runOnce(const PageSettings& settings) {
-    std::unique_ptr<ScriptedKeyFeeder> scriptedKeys;
-    if (settings.keys) scriptedKeys = std::make_unique<ScriptedKeyFeeder>(*settings.keys);
-    auto host = std::make_unique<WebHost>(scriptedKeys.get());
+    auto host = std::make_unique<WebHost>();
     currentHost = host.get();
     {
-        auto runtime = std::make_unique<Runtime>(*host, settings.runSettings());
+        // The page writes no file: its recorder only feeds the keys of the address's script.
+        Recorder recorder(*host, settings.keys, {});
+        auto runtime = std::make_unique<Runtime>(recorder, settings.runSettings());
         PatternState state;
         runProgram(*runtime, [&] { runAnimator(state, *runtime); });
     }

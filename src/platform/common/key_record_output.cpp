@@ -1,7 +1,6 @@
 #include "platform/common/key_record_output.hpp"
 
 #include "platform/common/key_script.hpp"
-#include "runtime/random_source.hpp"
 
 namespace trazolin {
 

@@ -7,18 +7,19 @@
 
 #include "platform/common/output_target.hpp"
 #include "platform/common/run_output.hpp"
+#include "runtime/random_source.hpp"
 
 namespace trazolin {
 
 class KeyRecordOutput final : public RunOutput {
 public:
-    // `seed` is the recorder's: the run's start value, known by the time the run starts.
-    KeyRecordOutput(std::string path, const std::uint32_t& seed)
-        : target_("--record-keys", std::move(path), OutputTarget::Content::text), seed_(seed) {}
+    explicit KeyRecordOutput(std::string path)
+        : target_("--record-keys", std::move(path), OutputTarget::Content::text) {}
     const OutputTarget& target() const { return target_; }
 
     // Opens the file and writes "seed N" when the run does not start from the fixed seed: a
     // record without that line replays the default run.
+    void seedChosen(std::uint32_t seed) override { seed_ = seed; }
     void started(const DisplaySurface& surface, Nanoseconds at) override;
     void keyReturned(std::int64_t step, KeyString key) override;
     // Writes "# ended after step N" and puts the file in place.
@@ -27,7 +28,7 @@ public:
 private:
     void writeLine(const std::string& line);
     OutputTarget target_;
-    const std::uint32_t& seed_;
+    std::uint32_t seed_ = RandomSource::startSeed;
 };
 
 } // namespace trazolin

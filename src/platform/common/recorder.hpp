@@ -1,8 +1,9 @@
 #pragma once
 // Records and replays a run for any host. It wraps the host the run was given and passes every
-// call through, adding what records or replays the run: the scripted keys of --keys join the
-// keyboard queue after what was typed, and every output (--record-keys, --png, --wav, the
-// progress line) learns of the run through the RunOutput events. No host knows of files.
+// call through, adding what records or replays the run: the scripted keys of a key script join
+// the keyboard queue after what was typed, and every output (--record-keys, --png, --wav, a
+// video, the progress line) learns of the run through the RunOutput events. No host knows of
+// files; makeRecorder (recorder_for_options.hpp) makes the one a command line asks for.
 
 #include <cstdint>
 #include <memory>
@@ -10,23 +11,16 @@
 #include <vector>
 
 #include "platform/common/key_script.hpp"
-#include "platform/common/options.hpp"
 #include "platform/common/run_output.hpp"
 #include "runtime/host.hpp"
-#include "runtime/random_source.hpp"
-#include "runtime/replay.hpp"
 
 namespace trazolin {
 
 class Recorder final : public Host {
 public:
-    // Checks every input and output before anything runs: throws UsageError for a value no run
-    // may take (two outputs naming one file, say), KeyScriptError for a faulty key script and
-    // std::runtime_error for a file that cannot be used.
-    // `makeReplay` replays the run for --record.
-    Recorder(Host& host, const Options& options, ReplayMaker makeReplay = {});
+    // `keys` join the keyboard queue at their steps; `outputs` hear the run's events, in order.
+    Recorder(Host& host, std::optional<KeyScript> keys, std::vector<std::unique_ptr<RunOutput>> outputs);
     ~Recorder() override;
-
 
     // The start value of a `seed N` line of the --keys script, if it has one.
     std::optional<std::uint32_t> scriptSeed() const { return scriptSeed_; }
@@ -64,7 +58,6 @@ private:
     std::vector<std::unique_ptr<RunOutput>> outputs_;
     std::vector<bool> givenUp_;
     std::optional<std::uint32_t> scriptSeed_;
-    std::uint32_t seed_ = RandomSource::startSeed;
     bool started_ = false;
     // When the outputs were told the run started: the run's next look at the clock (the pace's
     // start) reads the same instant, so that steps and a recording's frames count from one origin.

@@ -15,6 +15,8 @@ class RunOutput {
 public:
     virtual ~RunOutput() = default;
 
+    // The run starts from this seed of the random source (told before it starts).
+    virtual void seedChosen(std::uint32_t /*seed*/) {}
     // The display was taken at `at`: the run has begun and `surface` is its picture from now on
     // (it stays readable until the output is destroyed). An output that writes straight through
     // (standard output, a FIFO, a device) opens it only now, so a run that cannot start writes

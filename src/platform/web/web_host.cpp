@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/common/key_script.hpp"
 #include "platform/web/page.hpp"
 
 namespace trazolin {
@@ -18,7 +19,7 @@ constexpr std::size_t longestKeysReturned = 1 << 20;
 
 } // namespace
 
-WebHost::WebHost(ScriptedKeyFeeder* scriptedKeys) : scriptedKeys_(scriptedKeys), start_(page::now()) {}
+WebHost::WebHost() : start_(page::now()) {}
 
 std::optional<std::string> WebHost::takeDisplay(const DisplaySurface& surface) {
     surface_ = &surface;
@@ -59,7 +60,6 @@ void WebHost::collectKeys(KeyboardQueue& queue, std::int64_t step) {
         lastYield_ = now();
     }
     while (const auto entry = typed_.pop()) queue.push(entry->keystroke);
-    if (scriptedKeys_ != nullptr) scriptedKeys_->feed(queue, step);
 }
 
 void WebHost::keyReturned(std::int64_t step, KeyString key) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/common/key_script.hpp"
 #include "platform/web/browser_keys.hpp"
 #include "platform/web/canvas_picture.hpp"
 #include "runtime/host.hpp"
@@ -16,8 +15,7 @@ namespace trazolin {
 
 class WebHost final : public Host {
 public:
-    // `scriptedKeys`, when given, joins its keys to what is typed.
-    explicit WebHost(ScriptedKeyFeeder* scriptedKeys);
+    WebHost();
 
     void seedInUse(std::uint32_t seed) override { seed_ = seed; }
     std::optional<std::string> takeDisplay(const DisplaySurface& surface) override;
@@ -54,7 +52,6 @@ public:
 private:
     double pageTime(Nanoseconds at) const;
 
-    ScriptedKeyFeeder* scriptedKeys_;
     const double start_;  // on the page's clock, in milliseconds
     const DisplaySurface* surface_ = nullptr;
     KeyboardQueue typed_;
