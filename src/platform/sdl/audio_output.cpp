@@ -10,17 +10,27 @@ namespace trazolin {
 namespace {
 
 // The sample handed to the device at time t was rendered for t - lead on the run's clock, so
-// that the step loop's decisions have come well before their samples are needed.
-constexpr Nanoseconds lead = 40'000'000;
+// that the step loop's decisions have come well before their samples are needed. With what the
+// sound server holds queued it makes the sound's latency, about 45 ms through PulseAudio.
+constexpr Nanoseconds lead = 30'000'000;
 // A device this far behind (a machine that stood still) skips ahead instead of catching up.
 constexpr Nanoseconds longestLag = 250'000'000;
 // 10 ms a buffer: drivers that pace themselves in whole milliseconds then keep close to time.
 constexpr int deviceBufferSamples = SquareWave::sampleRate / 100;
+// What a PulseAudio stream (PipeWire's PulseAudio service too) keeps queued. SDL asks for one
+// buffer's worth, so the stream ran dry whenever a wait of a loaded machine outlasted the last
+// buffer written: a parallel build made gaps inside tones several times a second. 30 ms queued,
+// written 10 ms at a time, rides such waits out.
+constexpr const char* soundServerLatencyMilliseconds = "30";
 constexpr Nanoseconds samplesToTime(std::int64_t samples) { return SquareWave::samplesToTime(samples); }
 
 } // namespace
 
-AudioOutput::AudioOutput(std::chrono::steady_clock::time_point start) : start_(start) {}
+AudioOutput::AudioOutput(std::chrono::steady_clock::time_point start) : start_(start) {
+    // Read by the sound server's client library when the device opens; set now, before any
+    // thread runs, and only when the user has not chosen.
+    setenv("PULSE_LATENCY_MSEC", soundServerLatencyMilliseconds, 0);
+}
 
 std::optional<std::string> AudioOutput::open() {
     if (isOpen()) return std::nullopt;
