@@ -596,7 +596,9 @@ def scenario_record(s):
     length = (starts[-1] + int(subprocess.run(
         ["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "packet=duration", "-of", "csv=p=0",
          video], capture_output=True, text=True, check=True).stdout.split()[-1])) / 100
-    check(abs(length - seconds) < 0.05, f"recorded window: the GIF lasts {length} s, the run {seconds} s")
+    # The GIF ends when the run does, a little after the display is given back (--stats counts
+    # to there): closing the window takes a while in a slow build.
+    check(-0.05 < length - seconds < 0.25, f"recorded window: the GIF lasts {length} s, the run {seconds} s")
 
     def headless_picture(step):
         if step == 0:
