@@ -125,7 +125,7 @@ def recorded_keys(path):
     with open(path, encoding="ascii") as f:
         for line in f:
             line = line.rstrip("\n")
-            if not line or line.startswith("#"):
+            if not line or line.startswith("#") or line.startswith("seed "):
                 continue
             step, token = line.split(" ", 1)
             if token.startswith("\\x"):
@@ -227,6 +227,30 @@ def scenario_picture(s):
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
     check(headless.returncode == 0, f"headless replay: exit status {headless.returncode}")
     check(rgb_pixels(replay) == rgb_pixels(picture), "the headless replay draws another picture")
+
+
+def scenario_random_seed(s):
+    # Two --seed random runs in the window are two shows; each one's record replays it headless.
+    seeds, pictures = [], []
+    for run in range(2):
+        record, picture = s.path(f"random-{run}.keys"), s.path(f"random-{run}.png")
+        process = s.start("--seed", "random", "--record-keys", record, "--png", picture)
+        s.window()
+        s.perform([("sleep", 0.5), ("keys", "6"), ("sleep", 0.3), ("keys", "z")])
+        status, _ = s.finish(process)
+        check(status == 0, f"random run {run}: exit status {status}")
+        with open(record, encoding="ascii") as f:
+            first = f.readline().strip()
+        check(re.fullmatch(r"seed \d+", first), f"random run {run}: the record begins {first!r}")
+        replay = s.path(f"replay-{run}.png")
+        headless = subprocess.run([s.binary, "--headless", "--keys", record, "--png", replay],
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        check(headless.returncode == 0, f"random run {run}: headless replay, exit status {headless.returncode}")
+        check(rgb_pixels(replay) == rgb_pixels(picture), f"random run {run}: the replay draws another picture")
+        seeds.append(first)
+        pictures.append(rgb_pixels(picture))
+    check(seeds[0] != seeds[1], f"two random runs had one seed: {seeds[0]}")
+    check(pictures[0] != pictures[1], "two random runs drew one picture")
 
 
 def scenario_endings(s):
@@ -658,6 +682,7 @@ SCENARIOS = {
     "cut_step": scenario_cut_step,
     "record": scenario_record,
     "display_lost": scenario_display_lost,
+    "random_seed": scenario_random_seed,
 }
 
 
