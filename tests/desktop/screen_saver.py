@@ -19,21 +19,13 @@ import sys
 import tempfile
 import time
 
+from run_in_x import Failure, check
 from xvfb import Xvfb, XvfbFailed
 
 RASTER = (640, 480)
 SEED = "7"
 # How far back from the recorded end a screenshot's step is looked for.
 SEARCH_STEPS = 1500
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def wait_for(condition, what, timeout=15):

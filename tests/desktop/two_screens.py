@@ -14,18 +14,10 @@ import sys
 import time
 
 import xorg_dummy
+from run_in_x import Failure, check
 
 MONITORS = [(1024, 768), (800, 600)]
 SKIPPED = 77
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def geometry(env, window):

@@ -6,10 +6,10 @@ Xorg is run only as root, without input devices of its own (xdotool's keys and p
 through the XTEST extension) and without switching virtual terminals."""
 
 import os
-import select
 import subprocess
 import tempfile
-import time
+
+from xvfb import display_given
 
 CONFIG = """
 Section "ServerFlags"
@@ -64,18 +64,8 @@ class XorgDummy:
              "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts", "-keeptty"],
             pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
         try:
-            while not number.endswith(b"\n"):
-                ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
-                if not ready:
-                    raise XorgFailed(f"Xorg did not start (log in {self.folder})")
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise XorgFailed(f"Xorg ended before it gave its display (log in {self.folder})")
-                number += chunk
-            self.display = ":" + number.decode().strip()
+            self.display = display_given(read_end, f"Xorg (log in {self.folder})", XorgFailed)
             self.lay_out()
         except BaseException:
             self.__exit__()

@@ -11,6 +11,22 @@ class XvfbFailed(Exception):
     pass
 
 
+def display_given(read_end, server, failure, timeout=20):
+    """The display, as ":N", that an X server started with -displayfd writes to `read_end`;
+    raises `failure` when it gives none in time."""
+    number = b""
+    deadline = time.monotonic() + timeout
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+        if not ready:
+            raise failure(f"{server} did not start")
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise failure(f"{server} ended before it gave its display")
+        number += chunk
+    return ":" + number.decode().strip()
+
+
 class Xvfb:
     def __init__(self, screen="1280x1024x24", extra=()):
         self.arguments = ["-screen", "0", screen, "-nolisten", "tcp", "-noreset", *extra]
@@ -21,24 +37,14 @@ class Xvfb:
             ["Xvfb", "-displayfd", str(write_end), *self.arguments],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
         try:
-            while not number.endswith(b"\n"):
-                ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
-                if not ready:
-                    raise XvfbFailed("Xvfb did not start")
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise XvfbFailed("Xvfb ended before it gave its display")
-                number += chunk
+            self.display = display_given(read_end, "Xvfb", XvfbFailed)
         except XvfbFailed:
             self.process.kill()
             self.process.wait()
             raise
         finally:
             os.close(read_end)
-        self.display = ":" + number.decode().strip()
         return self
 
     def __exit__(self, *exc):
