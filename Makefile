@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Where `make install` puts the program; DESTDIR, when set, is put in front of it.
 PREFIX ?= /usr/local
 
-.PHONY: run test deps build-release build-debug sanitize bench clean install uninstall web serve web-driver
+.PHONY: run test deps web-deps build-release build-debug sanitize bench clean install uninstall web serve web-driver
 
 deps:
 	@scripts/install-deps
@@ -19,9 +19,13 @@ build-debug: deps
 run: build-release
 	./build/release/trazolin $(ARGS)
 
-# The tests include the page's, in Debian's Chromium: they need the page and their driver.
-test: build-debug web web-driver
+# The tests include the page's, in Debian's Chromium: they need the browser's tools before the
+# build is configured (the debug build holds the browser tests), then the page and its driver.
+test: web-deps build-debug web web-driver
 	ctest --preset debug
+
+web-deps:
+	@scripts/install-deps --web
 
 # The page, in build/web/: index.html, trazolin.js, trazolin.wasm and the few files beside them.
 web:

@@ -149,6 +149,11 @@ class Recording:
         return list(memoryview(data).cast("h")), start
 
 
+def processors():
+    """The processors this test may run on (fewer than the machine's under taskset or a cgroup)."""
+    return len(os.sched_getaffinity(0)) or 2
+
+
 def busy_processors(seconds=0.5):
     """How many processors' worth of work the machine is doing now, from /proc/stat."""
     def times():
@@ -160,7 +165,7 @@ def busy_processors(seconds=0.5):
     time.sleep(seconds)
     total_after, idle_after = times()
     share = 1 - (idle_after - idle) / max(1, total_after - total)
-    return share * (os.cpu_count() or 2)
+    return share * processors()
 
 
 class ParallelBuild:
@@ -172,9 +177,9 @@ class ParallelBuild:
         sources = sorted(glob.glob(os.path.join(source_dir, "src", "runtime", "*.cpp")) +
                          glob.glob(os.path.join(source_dir, "src", "animator", "*.cpp")))
         check(sources, f"no sources under {source_dir}")
-        processors = os.cpu_count() or 2
-        self.count = max(1, processors - round(busy_processors()))
-        print(f"loaded: a parallel build of {self.count} compilers on {processors} processors")
+        available = processors()
+        self.count = max(1, available - round(busy_processors()))
+        print(f"loaded: a parallel build of {self.count} compilers on {available} processors")
         self.jobs = []
         for job in range(self.count):
             source = sources[job % len(sources)]
