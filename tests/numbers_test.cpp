@@ -48,6 +48,15 @@ TEST(StoredValues, DoubleEvaluationMisroundsWhereTheExactOneDoesNot) {
     EXPECT_NE(static_cast<float>(inDouble), c);
 }
 
+TEST(StoredValues, IntegersASingleCannotHoldAreTakenExactly) {
+    // A single step on a single and an integer is rounded once; the integer must not be
+    // rounded to a single before it.
+    EXPECT_EQ(toSingle(exact(1.5f) * 16777217), 25165826.0f);  // 25165825.5 exactly
+    EXPECT_EQ(toSingle(exact(1.0f) + 16777217), 16777218.0f);
+    // Their product needs 56 bits: a double rounds it first and lands one unit of the single low.
+    EXPECT_EQ(toSingle(exact(singleFromBits(0x3F800C01)) * 2148529153), 2149316352.0f);
+}
+
 TEST(StoredValues, WideSumsKeepEveryBit) {
     // 2^40 + 2^-40 − 2^40 needs 81 bits in between.
     const Exact big = exact(0x1p40f);

@@ -9,9 +9,11 @@ constexpr std::int16_t lowestPitch = 37;
 void setHeading(PatternState& state, char heading) { state.heading = KeyString::character(heading); }
 
 // The jitter of a bounce tone: one draw, r × 50 − 25.
-Exact pitchJitter(Runtime& runtime) { return exact(runtime.random.next()) * 50 + (-25); }
+auto pitchJitter(Runtime& runtime) { return exact(runtime.random.next()) * 50 + (-25); }
 
-void bounceTone(PatternState& state, Runtime& runtime, Exact base) {
+// The base pitch is worked out only when a tone is asked for.
+template <typename Base>
+void bounceTone(PatternState& state, Runtime& runtime, const Base& base) {
     if (state.toneFlag != -1) return;
     requestTone(runtime, bouncePitch(base + pitchJitter(runtime)), toneLength);
 }
@@ -41,9 +43,9 @@ void pulseSize(PatternState& state) {
 
 void bounceAtEdges(PatternState& state, Runtime& runtime) {
     // Four separate tests: at a corner the later one's heading stays.
-    const Exact x = exact(state.x);
-    const Exact y = exact(state.y);
-    const Exact size = exact(state.size);
+    const auto x = exact(state.x);
+    const auto y = exact(state.y);
+    const auto size = exact(state.size);
     if (x >= 640 - size) {
         setHeading(state, '4');
         bounceTone(state, runtime, y + 50);

@@ -7,9 +7,7 @@ namespace {
 
 std::int16_t colourNumber(const PatternState& state) { return roundToInt16(exact(state.colour)); }
 
-bool isHeading(const PatternState& state, char heading) {
-    return state.heading == std::string_view(&heading, 1);
-}
+bool isHeading(const PatternState& state, char heading) { return state.heading == KeyString::character(heading); }
 
 // The move that a heading makes; false for "n", which neither moves nor draws.
 bool move(PatternState& state) {
@@ -32,8 +30,8 @@ void drawShape(PatternState& state, Runtime& runtime) {
     if (state.shapeKind != 0 && state.shapeKind != 1) return;
     if (!move(state)) return;
     Figures& figures = runtime.figures;
-    const Exact x = exact(state.x);
-    const Exact y = exact(state.y);
+    const auto x = exact(state.x);
+    const auto y = exact(state.y);
     if (state.shapeKind == 0) {
         figures.setFirstPoint(toSingle(x - state.size), toSingle(y - state.size));
         figures.setSecondPoint(toSingle(x + state.size), toSingle(y + state.size));

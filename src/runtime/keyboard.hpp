@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/library_fallbacks.hpp"
+
 namespace trazolin {
 
 // "" for no key, one byte for a key with a character code, two (0, scan code) for one without.
@@ -30,14 +32,20 @@ public:
     constexpr std::string_view view() const { return {bytes_.data(), length_}; }
     std::string str() const { return std::string(view()); }
 
-    friend constexpr bool operator==(const KeyString& a, const KeyString& b) { return a.view() == b.view(); }
+    // Bytes past the length are always zero, so the whole word compares.
+    friend constexpr bool operator==(const KeyString& a, const KeyString& b) { return a.word() == b.word(); }
     friend constexpr bool operator==(const KeyString& a, std::string_view b) { return a.view() == b; }
 
 private:
     constexpr KeyString(std::uint8_t length, char first, char second)
         : length_(length), bytes_{first, second} {}
-    std::uint8_t length_ = 0;
+    constexpr std::uint32_t word() const { return bitCast<std::uint32_t>(*this); }
+
+    // One aligned word, copied and compared whole: a key written byte by byte and read back
+    // as a word would stall the step that reads it.
+    alignas(std::uint32_t) std::uint8_t length_ = 0;
     std::array<char, 2> bytes_{};
+    std::uint8_t spare_ = 0;
 };
 
 // What the keyboard delivers: a character code (0 for none) and a PC scan code.

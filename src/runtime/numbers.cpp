@@ -78,9 +78,41 @@ Exact Exact::widened() const {
     return Exact((bits >> 63) != 0 ? -static_cast<Int128>(fraction) : static_cast<Int128>(fraction), exponent);
 }
 
-Exact Exact::narrowSum(double a, double b) { return wideSum(Exact(a), Exact(b)); }
+Exact Exact::sum(const Exact& a, const Exact& b) {
+    if (!a.wide_ && !b.wide_) {
+        const double sum = a.value_ + b.value_;
+        // The rounding error of the sum, found exactly; zero when the sum is exact.
+        const double bPart = sum - a.value_;
+        const double error = (a.value_ - (sum - bPart)) + (b.value_ - bPart);
+        if (error == 0) return Exact(sum);
+    }
+    return wideSum(a, b);
+}
 
-Exact Exact::narrowProduct(double a, double b) { return wideProduct(Exact(a), Exact(b)); }
+Exact Exact::product(const Exact& a, const Exact& b) {
+    if (!a.wide_ && !b.wide_ && detail::significantBits(a.value_) + detail::significantBits(b.value_) <= 53) {
+        const double product = a.value_ * b.value_;
+        if (detail::fitsNormally(product)) return Exact(product);
+    }
+    return wideProduct(a, b);
+}
+
+Exact Exact::negated() const {
+    if (!wide_) return Exact(-value_);
+    return Exact(-significand_, exponent_);
+}
+
+std::strong_ordering Exact::compare(const Exact& a, const Exact& b) {
+    if (!a.wide_ && !b.wide_) {
+        if (a.value_ < b.value_) return std::strong_ordering::less;
+        if (a.value_ > b.value_) return std::strong_ordering::greater;
+        return std::strong_ordering::equal;
+    }
+    const Int128 difference = wideSum(a, b.negated()).significand_;
+    if (difference < 0) return std::strong_ordering::less;
+    if (difference > 0) return std::strong_ordering::greater;
+    return std::strong_ordering::equal;
+}
 
 Exact Exact::wideSum(Exact a, Exact b) {
     a = a.widened();
@@ -114,13 +146,6 @@ Exact Exact::wideProduct(Exact a, Exact b) {
         }
     }
     return Exact(a.significand_ * b.significand_, a.exponent_ + b.exponent_);
-}
-
-std::strong_ordering Exact::wideCompare(Exact a, Exact b) {
-    const Int128 difference = wideSum(a, -b).significand_;
-    if (difference < 0) return std::strong_ordering::less;
-    if (difference > 0) return std::strong_ordering::greater;
-    return std::strong_ordering::equal;
 }
 
 namespace detail {
@@ -178,7 +203,7 @@ float toSingleWide(Exact value) {
 
 } // namespace detail
 
-float intQuotient(Exact x, std::int32_t n, SourceLocation where) {
+float intQuotient(const Exact& x, std::int32_t n, SourceLocation where) {
     if (n == 0) raiseRuntimeError(11, where);
     const std::int32_t a = roundToInt32(x);
     const std::uint32_t unsignedA = a < 0 ? 0u - static_cast<std::uint32_t>(a) : static_cast<std::uint32_t>(a);

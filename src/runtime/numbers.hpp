@@ -3,141 +3,35 @@
 // evaluated exactly and rounded once, to nearest with ties to even, where it is stored, passed
 // or converted.
 
-#include <bit>
+#include <cfloat>
 #include <compare>
-#include <concepts>
 #include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "runtime/exact.hpp"
+#include "runtime/exact_expression.hpp"
 #include "runtime/library_fallbacks.hpp"
 
 namespace trazolin {
 
-__extension__ using Int128 = __int128;
-
-// The exact value of an expression. While the value fits a double (53 bits) it is held as one
-// and each operation checks that its result is exact; otherwise it is held wide, as a
-// significand of up to 125 bits times a power of two, far more than the 56 bits the animator's
-// widest expression needs. Should an operation ever need more, the low bits fold into a sticky
-// bit, which keeps the one final rounding correct.
-class Exact {
-public:
-    constexpr Exact() = default;
-    explicit Exact(float value) : value_(value) {}  // every single is a double exactly
-    explicit Exact(std::int64_t value) {
-        if (value >= -(std::int64_t{1} << 53) && value <= (std::int64_t{1} << 53)) {
-            value_ = static_cast<double>(value);
-        } else {
-            *this = Exact(static_cast<Int128>(value), 0);
-        }
-    }
-
-    friend Exact operator+(Exact a, Exact b) {
-        if (!a.wide_ && !b.wide_) {
-            const double sum = a.value_ + b.value_;
-            // The rounding error of the sum, found exactly; zero when the sum is exact.
-            const double bPart = sum - a.value_;
-            const double error = (a.value_ - (sum - bPart)) + (b.value_ - bPart);
-            if (error == 0) return Exact(sum);
-            return narrowSum(a.value_, b.value_);
-        }
-        return wideSum(a, b);
-    }
-    friend Exact operator-(Exact a, Exact b) { return a + (-b); }
-    friend Exact operator*(Exact a, Exact b) {
-        if (!a.wide_ && !b.wide_) {
-            if (significantBits(a.value_) + significantBits(b.value_) <= 53) {
-                const double product = a.value_ * b.value_;
-                if (fitsNormally(product)) return Exact(product);
-            }
-            return narrowProduct(a.value_, b.value_);
-        }
-        return wideProduct(a, b);
-    }
-    friend Exact operator-(Exact a) {
-        if (!a.wide_) return Exact(-a.value_);
-        return Exact(-a.significand_, a.exponent_);
-    }
-    friend std::strong_ordering operator<=>(Exact a, Exact b) {
-        if (!a.wide_ && !b.wide_) {
-            if (a.value_ < b.value_) return std::strong_ordering::less;
-            if (a.value_ > b.value_) return std::strong_ordering::greater;
-            return std::strong_ordering::equal;
-        }
-        return wideCompare(a, b);
-    }
-    friend bool operator==(Exact a, Exact b) { return (a <=> b) == 0; }
-
-    // The same value held wide, and whether it is: the two forms must always agree.
-    Exact widened() const;
-    bool isWide() const { return wide_; }
-    // While not wide: the value itself.
-    double narrowValue() const { return value_; }
-    // While wide: the value is significand × 2^exponent.
-    Int128 significand() const { return significand_; }
-    int exponent() const { return exponent_; }
-
-private:
-    explicit Exact(double value) : value_(value) {}
-    Exact(Int128 significand, int exponent);
-    static int significantBits(double value);
-    static bool fitsNormally(double value);
-    static Exact wideSum(Exact a, Exact b);
-    static Exact wideProduct(Exact a, Exact b);
-    // The same for two narrow values, which then pass as doubles: the fast paths above never
-    // have to build a whole value in memory for the rare case.
-    static Exact narrowSum(double a, double b);
-    static Exact narrowProduct(double a, double b);
-    static std::strong_ordering wideCompare(Exact a, Exact b);
-
-    double value_ = 0;
-    bool wide_ = false;
-    Int128 significand_ = 0;
-    int exponent_ = 0;
-};
-
-inline int Exact::significantBits(double value) {
-    const auto bits = bitCast<std::uint64_t>(value);
-    std::uint64_t significand = bits & 0xFFFFFFFFFFFFFull;
-    if ((bits & 0x7FF0000000000000ull) != 0) significand |= 0x10000000000000ull;
-    if (significand == 0) return 0;
-    return 64 - std::countl_zero(significand) - std::countr_zero(significand);
-}
-
-inline bool Exact::fitsNormally(double value) {
-    // Neither overflowed nor fallen into the subnormals, where a product may lose bits.
-    const auto exponentField = (bitCast<std::uint64_t>(value) >> 52) & 0x7FF;
-    return value == 0 || (exponentField != 0 && exponentField != 0x7FF);
-}
-
-// Singles and integers join an expression only through exact(), so that no float arithmetic
-// can slip into the animator unnoticed (a double is refused: it would already be rounded).
-template <typename T>
-concept ExactOperand = std::same_as<T, float> || std::integral<T>;
-
-inline Exact exact(Exact value) { return value; }
-inline Exact exact(float value) { return Exact(value); }
-template <std::integral T>
-Exact exact(T value) { return Exact(static_cast<std::int64_t>(value)); }
-
-template <ExactOperand T> Exact operator+(Exact a, T b) { return a + exact(b); }
-template <ExactOperand T> Exact operator+(T a, Exact b) { return exact(a) + b; }
-template <ExactOperand T> Exact operator-(Exact a, T b) { return a - exact(b); }
-template <ExactOperand T> Exact operator-(T a, Exact b) { return exact(a) - b; }
-template <ExactOperand T> Exact operator*(Exact a, T b) { return a * exact(b); }
-template <ExactOperand T> Exact operator*(T a, Exact b) { return exact(a) * b; }
-template <ExactOperand T> std::strong_ordering operator<=>(Exact a, T b) { return a <=> exact(b); }
-template <ExactOperand T> bool operator==(Exact a, T b) { return a == exact(b); }
-
 // Rounds once to binary32, to nearest with ties to even (overflow gives an infinity).
-inline float toSingle(Exact value);
+inline float toSingle(const Exact& value);
+template <typename Expression>
+    requires isExactExpressionNode<Expression>
+float toSingle(const Expression& expression);
 // To the nearest integer, ties to even; values beyond the range saturate at its ends.
-inline std::int16_t roundToInt16(Exact value);
-inline std::int32_t roundToInt32(Exact value);
+inline std::int16_t roundToInt16(const Exact& value);
+inline std::int32_t roundToInt32(const Exact& value);
+template <typename Expression>
+    requires isExactExpressionNode<Expression>
+std::int16_t roundToInt16(const Expression& expression);
+template <typename Expression>
+    requires isExactExpressionNode<Expression>
+std::int32_t roundToInt32(const Expression& expression);
 // roundToInt32(x) divided by n, truncated toward zero; a zero divisor raises error 11.
-float intQuotient(Exact x, std::int32_t n,
+float intQuotient(const Exact& x, std::int32_t n,
                   SourceLocation where = SourceLocation::current());
 
 namespace detail {
@@ -159,29 +53,96 @@ inline std::int64_t nearestEven(double value) {
 #endif
 }
 
-inline std::int64_t roundToInteger(Exact value, std::int64_t low, std::int64_t high) {
-    if (value.isWide()) return roundToIntegerWide(value, low, high);
-    const double v = value.narrowValue();
-    if (!(v > -0x1p62)) return low;  // NaN saturates low too
-    if (!(v < 0x1p62)) return high;
-    const std::int64_t whole = nearestEven(v);
+// The nearest integer to an exact value held in a double, saturated at low and high.
+inline std::int64_t roundToInteger(double value, std::int64_t low, std::int64_t high) {
+    if (!(value > -0x1p62)) return low;  // NaN saturates low too
+    if (!(value < 0x1p62)) return high;
+    const std::int64_t whole = nearestEven(value);
     return whole < low ? low : whole > high ? high : whole;
 }
 
+inline std::int64_t roundToInteger(const Exact& value, std::int64_t low, std::int64_t high) {
+    if (value.isWide()) return roundToIntegerWide(value, low, high);
+    return roundToInteger(value.narrowValue(), low, high);
+}
+
+template <typename Expression>
+std::int64_t roundToInteger(const Expression& expression, std::int64_t low, std::int64_t high) {
+    bool exactly = true;
+    const double value = expression.inDouble(exactly);
+    if (exactly) [[likely]] return roundToInteger(value, low, high);
+    return roundToInteger(inFull(expression), low, high);
+}
+
+// A leaf that is a single exactly: a single, or an integer of 24 bits at most, or either negated.
+inline bool asSingle(const ExactSingle& leaf, float& value) {
+    value = leaf.value();
+    return true;
+}
+inline bool asSingle(const ExactInteger& leaf, float& value) {
+    value = static_cast<float>(leaf.value());
+    return leaf.value() >= -(1 << 24) && leaf.value() <= (1 << 24);
+}
+template <typename Operand>
+    requires requires(const Operand& operand, float& value) { asSingle(operand, value); }
+bool asSingle(const ExactNegation<Operand>& leaf, float& value) {
+    const bool single = asSingle(leaf.operand, value);
+    value = -value;
+    return single;
+}
+
+template <typename Expression>
+concept SingleStep = requires(const Expression& expression, float& value) {
+    asSingle(expression.left, value);
+    asSingle(expression.right, value);
+    Expression::singleStep(value, value);
+};
+
 } // namespace detail
 
-inline float toSingle(Exact value) {
+inline float toSingle(const Exact& value) {
     // A double holds the exact value: converting it rounds once, to nearest with ties to even.
     if (!value.isWide()) return static_cast<float>(value.narrowValue());
     return detail::toSingleWide(value);
 }
 
-inline std::int16_t roundToInt16(Exact value) {
+template <typename Expression>
+    requires isExactExpressionNode<Expression>
+float toSingle(const Expression& expression) {
+#if FLT_EVAL_METHOD == 0
+    // One operation on two singles, rounded once to a single: what the single operation of the
+    // floating-point unit does by itself.
+    if constexpr (detail::SingleStep<Expression>) {
+        float a, b;
+        if (detail::asSingle(expression.left, a) && detail::asSingle(expression.right, b)) {
+            return Expression::singleStep(a, b);
+        }
+    }
+#endif
+    bool exactly = true;
+    const double value = expression.inDouble(exactly);
+    if (exactly) [[likely]] return static_cast<float>(value);
+    return toSingle(detail::inFull(expression));
+}
+
+inline std::int16_t roundToInt16(const Exact& value) {
     return static_cast<std::int16_t>(detail::roundToInteger(value, -32768, 32767));
 }
 
-inline std::int32_t roundToInt32(Exact value) {
+inline std::int32_t roundToInt32(const Exact& value) {
     return static_cast<std::int32_t>(detail::roundToInteger(value, -2147483647 - 1, 2147483647));
+}
+
+template <typename Expression>
+    requires isExactExpressionNode<Expression>
+std::int16_t roundToInt16(const Expression& expression) {
+    return static_cast<std::int16_t>(detail::roundToInteger(expression, -32768, 32767));
+}
+
+template <typename Expression>
+    requires isExactExpressionNode<Expression>
+std::int32_t roundToInt32(const Expression& expression) {
+    return static_cast<std::int32_t>(detail::roundToInteger(expression, -2147483647 - 1, 2147483647));
 }
 
 // The same as roundToInt32(exact(value)) for a single, without building its exact value: the

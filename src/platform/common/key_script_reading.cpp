@@ -47,8 +47,14 @@ bool isKeyboardKey(KeyString key) {
     return translateKeystroke(keystroke) == key;
 }
 
-// A token as the messages show it, between double quotes.
-std::string inQuotes(std::string_view token) { return "\"" + std::string(token) + "\""; }
+// A token as the messages show it, between double quotes; appended piece by piece, which GCC 12
+// does not mistake for overlapping copies as it does "\"" + std::string.
+std::string inQuotes(std::string_view token) {
+    std::string quoted = "\"";
+    quoted += token;
+    quoted += '"';
+    return quoted;
+}
 
 // Takes a script's bytes in pieces of any size and checks each line as it ends. What it holds
 // is bounded: one line being gathered, and the keys.
