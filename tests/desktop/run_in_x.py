@@ -13,6 +13,7 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -686,24 +687,32 @@ SCENARIOS = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+def run_scenarios(scenarios, description, run):
+    """The command line of a script of scenarios: runs the one named, `run(args, server, folder)`,
+    in an X server and a folder of its own, and says how it went; the exit status for it."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("scenario", choices=sorted(scenarios))
     parser.add_argument("--binary", required=True)
     parser.add_argument("--x-tool", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the files of the run")
     args = parser.parse_args()
+    args.binary = os.path.abspath(args.binary)
     directory = tempfile.mkdtemp(prefix=f"trazolin-{args.scenario}-")
     try:
         with Xvfb() as server:
-            SCENARIOS[args.scenario](Scenario(args, server, directory))
-    except (Failure, XvfbFailed) as failure:
+            run(args, server, directory)
+    except (Failure, XvfbFailed, subprocess.SubprocessError) as failure:
         print(f"FAILED {args.scenario}: {failure} (files in {directory})", file=sys.stderr)
         return 1
     print(f"passed {args.scenario}")
     if not args.keep:
-        subprocess.run(["rm", "-rf", directory])
+        shutil.rmtree(directory, ignore_errors=True)
     return 0
+
+
+def main():
+    return run_scenarios(SCENARIOS, __doc__.splitlines()[0],
+                         lambda args, server, folder: SCENARIOS[args.scenario](Scenario(args, server, folder)))
 
 
 if __name__ == "__main__":

@@ -9,18 +9,15 @@ headless picture of the same seed at some step at or before the step the run rec
     screen_saver.py SCENARIO --binary PATH --x-tool PATH
 """
 
-import argparse
 import ctypes
 import os
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from run_in_x import Failure, check
-from xvfb import Xvfb, XvfbFailed
+from run_in_x import Failure, check, run_scenarios
 
 RASTER = (640, 480)
 SEED = "7"
@@ -363,24 +360,8 @@ SCENARIOS = {"window_id": scenario_window_id, "xscreensaver": scenario_xscreensa
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--x-tool", required=True)
-    parser.add_argument("--keep", action="store_true", help="keep the files of the run")
-    args = parser.parse_args()
-    args.binary = os.path.abspath(args.binary)
-    directory = tempfile.mkdtemp(prefix=f"trazolin-{args.scenario}-")
-    try:
-        with Xvfb() as server:
-            SCENARIOS[args.scenario](args, server, directory)
-    except (Failure, XvfbFailed, subprocess.SubprocessError) as failure:
-        print(f"FAILED {args.scenario}: {failure} (files in {directory})", file=sys.stderr)
-        return 1
-    print(f"passed {args.scenario}")
-    if not args.keep:
-        shutil.rmtree(directory, ignore_errors=True)
-    return 0
+    return run_scenarios(SCENARIOS, __doc__.splitlines()[0],
+                         lambda args, server, folder: SCENARIOS[args.scenario](args, server, folder))
 
 
 if __name__ == "__main__":
