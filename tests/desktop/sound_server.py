@@ -171,7 +171,10 @@ def busy_processors(seconds=0.5):
 class ParallelBuild:
     """A build that keeps every processor busy: the project's own sources compiled again and
     again, by as many compilers as there are processors not busy already (one at least), so
-    that a machine that others load as well is loaded as much as a build would load it."""
+    that a machine that others load as well is loaded as much as a build would load it. The
+    compilers run a little below the ordinary priority (nice 10): the test's own sound server
+    has none of the realtime priority that a desktop's has, and would otherwise be the one
+    starved."""
 
     def __init__(self, source_dir, folder):
         sources = sorted(glob.glob(os.path.join(source_dir, "src", "runtime", "*.cpp")) +
@@ -184,7 +187,9 @@ class ParallelBuild:
         for job in range(self.count):
             source = sources[job % len(sources)]
             out = os.path.join(folder, f"build-{job}.o")
-            command = f"while :; do g++ -std=c++20 -O2 -I{source_dir}/src -c {source} -o {out}; done"
+            # Below the sound's own priority, as on a desktop, where the sound server runs above
+            # a build; the program itself keeps the ordinary priority a user's program has.
+            command = f"while :; do nice -n 10 g++ -std=c++20 -O2 -I{source_dir}/src -c {source} -o {out}; done"
             self.jobs.append(subprocess.Popen(["sh", "-c", command], stdout=subprocess.DEVNULL,
                                               stderr=subprocess.DEVNULL, start_new_session=True))
         time.sleep(1.0)  # the compilers under way
