@@ -194,6 +194,21 @@ TEST(PixelCoordinate, SaturatesAsRoundToInt32Does) {
     }
 }
 
+// A point's two coordinates are rounded together as it is set; each as pixelCoordinate rounds it.
+TEST(PixelCoordinate, APointsCoordinatesRoundTogetherAsEachAlone) {
+    const float values[] = {2.5f,  3.5f,     -2.5f,   -0.5f,   0.49999997f,   65541.0f, -32769.0f,   100000.0f,
+                            0x1p31f, -0x1p31f, 0x1.fffffep30f, -0x1.fffffep30f, 3e9f, -1e38f, INFINITY,
+                            -INFINITY, NAN, 65535.5f, 0x1p-149f, -0.0f};
+    for (const float x : values) {
+        for (const float y : values) {
+            const std::uint64_t word = pixelPointWord(x, y);
+            EXPECT_EQ(static_cast<std::int32_t>(static_cast<std::uint32_t>(word)), pixelCoordinate(x)) << x << " " << y;
+            EXPECT_EQ(static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32)), pixelCoordinate(y))
+                << x << " " << y;
+        }
+    }
+}
+
 TEST_F(FigureDrawing, ColourArgumentsSelectByTheirLowByte) {
     const std::pair<std::int16_t, int> cases[] = {
         {-1, 15}, {-2, 15}, {16, 15}, {255, 15}, {256, 0}, {-32768, 0}, {0, 0}, {7, 7}, {271, 15},

@@ -11,7 +11,6 @@
 namespace trazolin {
 namespace {
 
-constexpr std::uint8_t highestColour = 15;
 constexpr std::ptrdiff_t rowStride = DisplaySurface::width;
 // From this many pixels per row on, a shallow segment is filled row run by row run.
 constexpr int shortestFilledRun = 8;
@@ -43,15 +42,11 @@ std::int64_t roundedQuotient(std::int64_t numerator, std::int64_t denominator) {
     return quotient;
 }
 
-// Fills a run of `count` pixels without the cost of a call for short runs: two stores of the
-// widest size that fits, the second overlapping the first, or eight-byte stores up to the last.
-inline void fillRun(std::uint8_t* start, std::uint8_t colour, std::size_t count) {
+// Fills a run of fewer than 64 pixels without the cost of a call: two stores of the widest size
+// that fits, the second overlapping the first, or eight-byte stores up to the last.
+inline void fillShortRun(std::uint8_t* start, std::uint8_t colour, std::size_t count) {
     const std::uint64_t eight = 0x0101010101010101ull * colour;
     if (count >= 8) {
-        if (count >= 64) {
-            std::memset(start, colour, count);
-            return;
-        }
         for (std::size_t at = 0; at + 8 < count; at += 8) std::memcpy(start + at, &eight, 8);
         std::memcpy(start + count - 8, &eight, 8);
     } else if (count >= 4) {
@@ -64,6 +59,16 @@ inline void fillRun(std::uint8_t* start, std::uint8_t colour, std::size_t count)
         std::memcpy(start + count - 2, &two, 2);
     } else if (count == 1) {
         *start = colour;
+    }
+}
+
+constexpr std::size_t shortestLongRun = 64;
+
+inline void fillRun(std::uint8_t* start, std::uint8_t colour, std::size_t count) {
+    if (count >= shortestLongRun) {
+        std::memset(start, colour, count);
+    } else {
+        fillShortRun(start, colour, count);
     }
 }
 
@@ -116,10 +121,12 @@ void stepTwoChains(std::uint8_t* start, int major, int minor, std::ptrdiff_t alo
     if ((major + 1) % 2 != 0) *second = colour;  // an odd count leaves the last pixel
 }
 
+} // namespace
+
 // Sets the pixels of a segment whose ends lie inside the viewport. The minor coordinate steps
 // once the exact line lies a quarter pixel or more beyond it: the error term starts at
 // 4·minor − major.
-[[gnu::noinline]] void rasterise(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t colour) {
+void Figures::rasteriseInside(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t colour) {
     if (b.x < a.x) std::swap(a, b);
     const int dx = b.x - a.x;
     const int dy = b.y - a.y;
@@ -144,20 +151,52 @@ void stepTwoChains(std::uint8_t* start, int major, int minor, std::ptrdiff_t alo
     stepTwoChains(pixel, n, dx, rowStep, 1, colour);
 }
 
-// A box wholly inside the viewport, by its sides: its rows as two fills and the rows between
-// as two stores each, the same pixels as its four segments without clipping any of them.
-void fillBoxInside(std::uint8_t* pixels, int left, int top, int right, int bottom, std::uint8_t colour) {
-    const auto width = static_cast<std::size_t>(right - left + 1);
-    std::uint8_t* const topLeft = pixels + top * rowStride + left;
-    fillRun(topLeft, colour, width);
-    fillRun(pixels + bottom * rowStride + left, colour, width);
-    const std::ptrdiff_t across = right - left;
-    std::uint8_t* leftColumn = topLeft + rowStride;
-    for (int rows = bottom - top - 1; rows > 0; --rows, leftColumn += rowStride) {
+namespace {
+
+// The sides of a box between its rows, two rows a pass.
+inline void fillBoxColumns(std::uint8_t* leftColumn, std::ptrdiff_t across, int rows, std::uint8_t colour) {
+    for (; rows >= 2; rows -= 2, leftColumn += 2 * rowStride) {
+        leftColumn[0] = colour;
+        leftColumn[across] = colour;
+        leftColumn[rowStride] = colour;
+        leftColumn[rowStride + across] = colour;
+    }
+    if (rows > 0) {
         leftColumn[0] = colour;
         leftColumn[across] = colour;
     }
 }
+
+// A box whose rows are long enough for memset: apart, so that a small box makes no call and
+// saves no registers.
+[[gnu::noinline]] void fillWideBox(std::uint8_t* topLeft, std::size_t width, int height, std::uint8_t colour) {
+    std::memset(topLeft, colour, width);
+    std::memset(topLeft + (height - 1) * rowStride, colour, width);
+    fillBoxColumns(topLeft + rowStride, static_cast<std::ptrdiff_t>(width) - 1, height - 2, colour);
+}
+
+} // namespace
+
+// A box wholly inside the viewport, by its sides: its rows as two fills and the rows between
+// as two stores each, the same pixels as its four segments without clipping any of them.
+void Figures::fillBoxInside(std::uint8_t* pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    const int left = x1 < x2 ? x1 : x2;
+    const int right = x1 < x2 ? x2 : x1;
+    const int top = y1 < y2 ? y1 : y2;
+    const int bottom = y1 < y2 ? y2 : y1;
+    const auto width = static_cast<std::size_t>(right - left + 1);
+    const int height = bottom - top + 1;
+    std::uint8_t* const topLeft = pixels + top * rowStride + left;
+    if (width >= shortestLongRun) {
+        fillWideBox(topLeft, width, height, colour);
+        return;
+    }
+    fillShortRun(topLeft, colour, width);
+    fillShortRun(topLeft + (height - 1) * rowStride, colour, width);
+    fillBoxColumns(topLeft + rowStride, right - left, height - 2, colour);
+}
+
+namespace {
 
 // Midpoint circle: hands each of the eight points of every step to `plot`, as offsets from
 // the centre. The increments use x and y from before the step.
@@ -182,11 +221,13 @@ void midpointCircle(int radius, Plot plot) {
     }
 }
 
+} // namespace
+
 // A circle wholly inside the viewport around the pixel `c`. The midpoint circle's eight points
 // of a step lie on four rows, cy ± x and cy ± y. The first step's points lie on the axes and a
 // step with x = y on the diagonals: four pixels each, so they are set once. A step with x > y
 // would set the points of the step before it again, so the circle ends before it.
-void drawCircleInside(std::uint8_t* const c, int radius, std::uint8_t colour) {
+void Figures::drawCircleInside(std::uint8_t* const c, int radius, std::uint8_t colour) {
     if (radius == 0) {
         *c = colour;
         return;
@@ -231,14 +272,6 @@ void drawCircleInside(std::uint8_t* const c, int radius, std::uint8_t colour) {
     }
 }
 
-} // namespace
-
-std::uint8_t selectColour(std::int16_t colour) {
-    if (colour == -1) return defaultForeground;
-    const auto lowByte = static_cast<std::uint8_t>(colour & 0xFF);
-    return lowByte > highestColour ? highestColour : lowByte;
-}
-
 std::optional<Segment> clipSegment(PixelPoint first, PixelPoint second, const Viewport& viewport) {
     // 64-bit, so that the products of differences of 16-bit coordinates cannot overflow.
     std::int64_t x1 = first.x, y1 = first.y, x2 = second.x, y2 = second.y;
@@ -275,13 +308,6 @@ PixelPoint pixelPoint(int x, int y) { return {static_cast<std::int16_t>(x), stat
 
 } // namespace
 
-inline PixelPoint Figures::takeFirstPoint() {
-    const PixelPoint point = firstPoint_.isSet() ? pixelPoint(firstPoint_.x(), firstPoint_.y()) : surface_.lastPoint;
-    firstPoint_.clear();
-    surface_.lastPoint = point;
-    return point;
-}
-
 inline Figures::Ends Figures::peekBothPoints() const {
     Ends ends{surface_.lastPoint.x, surface_.lastPoint.y, 0, 0};
     if (firstPoint_.isSet()) ends.x1 = firstPoint_.x(), ends.y1 = firstPoint_.y();
@@ -298,32 +324,11 @@ inline void Figures::takeBothPoints(const Ends& ends) {
 
 void Figures::drawSegment(PixelPoint first, PixelPoint second, std::uint8_t colour) {
     if (const auto visible = clipSegment(first, second, surface_.viewport)) {
-        rasterise(surface_.row(0), visible->first, visible->second, colour);
+        rasteriseInside(surface_.row(0), visible->first, visible->second, colour);
     }
 }
 
-void Figures::drawLine(std::int16_t colour, std::uint16_t /*style*/, std::int16_t mode) {
-    const Ends ends = peekBothPoints();
-    const std::uint8_t selected = selectColour(colour);
-    const bool box = mode == boxOutline;
-    const Viewport viewport = surface_.viewport;
-    const int left = ends.x1 < ends.x2 ? ends.x1 : ends.x2;
-    const int right = ends.x1 < ends.x2 ? ends.x2 : ends.x1;
-    const int top = ends.y1 < ends.y2 ? ends.y1 : ends.y2;
-    const int bottom = ends.y1 < ends.y2 ? ends.y2 : ends.y1;
-    if (left < viewport.left || right > viewport.right || top < viewport.top || bottom > viewport.bottom) {
-        drawLineClipped(selected, box);
-        return;
-    }
-    takeBothPoints(ends);
-    if (box) {
-        fillBoxInside(surface_.row(0), left, top, right, bottom, selected);
-    } else {
-        rasterise(surface_.row(0), pixelPoint(ends.x1, ends.y1), pixelPoint(ends.x2, ends.y2), selected);
-    }
-}
-
-void Figures::drawLineClipped(std::uint8_t colour, bool box) {
+void Figures::drawLineInFull(std::uint8_t colour, bool box) {
     const Ends ends = peekBothPoints();
     takeBothPoints(ends);
     const PixelPoint p = pixelPoint(ends.x1, ends.y1);
@@ -336,27 +341,6 @@ void Figures::drawLineClipped(std::uint8_t colour, bool box) {
     drawSegment({p.x, p.y}, {q.x, p.y}, colour);
     drawSegment({q.x, p.y}, {q.x, q.y}, colour);
     drawSegment({p.x, p.y}, {p.x, q.y}, colour);
-}
-
-void Figures::drawCircle(float radius, std::int16_t colour, SourceLocation where) {
-    const PixelPoint centre = takeFirstPoint();
-    if (colour < -1) raiseRuntimeError(5, where);
-    if (std::signbit(radius)) raiseRuntimeError(5, where);  // -0.0 as well
-    const std::int32_t rounded = roundToInt32(radius);
-    if (rounded > 32767) raiseRuntimeError(6, where);
-    const std::uint8_t selected = selectColour(colour);
-
-    // Points are tested only when the bounding square crosses the viewport's edge; a square
-    // wholly outside sets nothing.
-    const Viewport viewport = surface_.viewport;
-    const int r = rounded;
-    if (centre.x - r >= viewport.left && centre.x + r <= viewport.right &&
-        centre.y - r >= viewport.top && centre.y + r <= viewport.bottom) {
-        drawCircleInside(surface_.row(centre.y) + centre.x, r, selected);
-    } else if (centre.x + r >= viewport.left && centre.x - r <= viewport.right &&
-               centre.y + r >= viewport.top && centre.y - r <= viewport.bottom) {
-        drawCircleClipped(centre, r, selected);
-    }
 }
 
 void Figures::drawCircleClipped(PixelPoint centre, int radius, std::uint8_t colour) {

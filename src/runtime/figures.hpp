@@ -2,12 +2,14 @@
 // Lines, box outlines and circle outlines on the surface: exact coordinate rounding, clipping at
 // the viewport and rasterisation, with no allocation and no per-pixel bounds test.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
 #include "runtime/library_fallbacks.hpp"
 #include "runtime/numbers.hpp"
 #include "runtime/screen.hpp"
+#include "runtime/termination.hpp"
 
 namespace trazolin {
 
@@ -29,13 +31,28 @@ inline std::int16_t pixelCoordinate(float value) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(rounded));
 }
 
+// A point's pixel coordinates, widened into one word: x in its low half, y in its high one.
+inline std::uint64_t pixelPointWord(float x, float y) {
+#if defined(__SSE2__)
+    // Both at once, as pixelCoordinate rounds each: the conversion gives 0x80000000 for NaN and
+    // beyond the range either way, and one less above the range makes it 0x7FFFFFFF.
+    const __m128 reals = _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y));
+    const __m128i above = _mm_castps_si128(_mm_cmpge_ps(reals, _mm_set1_ps(0x1p31f)));
+    const __m128i rounded = _mm_add_epi32(_mm_cvtps_epi32(reals), above);
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srai_epi32(_mm_slli_epi32(rounded, 16), 16)));
+#else
+    return std::uint64_t{static_cast<std::uint32_t>(std::int32_t{pixelCoordinate(y)})} << 32 |
+           static_cast<std::uint32_t>(std::int32_t{pixelCoordinate(x)});
+#endif
+}
+
 class Figures {
 public:
     explicit Figures(DisplaySurface& surface) : surface_(surface) {}
 
     // A point is rounded to pixels as it is set: that is all a drawing call does with it.
-    void setFirstPoint(float x, float y) { firstPoint_.set(pixelCoordinate(x), pixelCoordinate(y)); }
-    void setSecondPoint(float x, float y) { secondPoint_.set(pixelCoordinate(x), pixelCoordinate(y)); }
+    void setFirstPoint(float x, float y) { firstPoint_.set(pixelPointWord(x, y)); }
+    void setSecondPoint(float x, float y) { secondPoint_.set(pixelPointWord(x, y)); }
 
     // Mode 1 draws the outline of the box the two points span, any other mode the segment
     // between them. Every style is drawn solid: the program only ever asks for 0xFFFF.
@@ -45,16 +62,18 @@ public:
     void drawCircle(float radius, std::int16_t colour,
                     SourceLocation where = SourceLocation::current());
 
+    // The rasterisers of figures wholly inside the viewport, at their pixels' place.
+    static void fillBoxInside(std::uint8_t* pixels, int x1, int y1, int x2, int y2, std::uint8_t colour);
+    static void rasteriseInside(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t colour);
+    static void drawCircleInside(std::uint8_t* centre, int radius, std::uint8_t colour);
+
 private:
     // A point's coordinates, widened, in one word that is written and read whole: the read of a
     // point set just before is then served straight from the store. An empty slot holds a
     // coordinate no point has.
     class PointSlot {
     public:
-        void set(std::int16_t x, std::int16_t y) {
-            word_ = std::uint64_t{static_cast<std::uint32_t>(std::int32_t{y})} << 32 |
-                    static_cast<std::uint32_t>(std::int32_t{x});
-        }
+        void set(std::uint64_t pointWord) { word_ = pointWord; }
         bool isSet() const { return word_ != empty; }
         int x() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word_)); }
         int y() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word_ >> 32)); }
@@ -75,10 +94,10 @@ private:
     Ends peekBothPoints() const;
     void takeBothPoints(const Ends& ends);
     void drawSegment(PixelPoint first, PixelPoint second, std::uint8_t colour);
-    // Lines and boxes with an end or a corner outside the viewport: apart, so that the common
-    // case stays short.
-    [[gnu::noinline]] void drawLineClipped(std::uint8_t colour, bool box);
-    void drawCircleClipped(PixelPoint centre, int radius, std::uint8_t colour);
+    // Lines and boxes with an empty slot, or an end or a corner outside the viewport: apart, so
+    // that the common case, drawn where it is called, stays short.
+    [[gnu::noinline]] void drawLineInFull(std::uint8_t colour, bool box);
+    [[gnu::noinline]] void drawCircleClipped(PixelPoint centre, int radius, std::uint8_t colour);
 
     DisplaySurface& surface_;
     PointSlot firstPoint_;
@@ -86,7 +105,73 @@ private:
 };
 
 // The colour a drawing call's colour argument selects.
-std::uint8_t selectColour(std::int16_t colour);
+inline std::uint8_t selectColour(std::int16_t colour) {
+    constexpr std::uint8_t highestColour = 15;
+    if (colour == -1) return defaultForeground;
+    const auto lowByte = static_cast<std::uint8_t>(colour & 0xFF);
+    return lowByte > highestColour ? highestColour : lowByte;
+}
+
+inline PixelPoint Figures::takeFirstPoint() {
+    const PixelPoint point =
+        firstPoint_.isSet()
+            ? PixelPoint{static_cast<std::int16_t>(firstPoint_.x()), static_cast<std::int16_t>(firstPoint_.y())}
+            : surface_.lastPoint;
+    firstPoint_.clear();
+    surface_.lastPoint = point;
+    return point;
+}
+
+inline void Figures::drawLine(std::int16_t colour, std::uint16_t /*style*/, std::int16_t mode) {
+    const std::uint8_t selected = selectColour(colour);
+    const bool box = mode == boxOutline;
+    if (!firstPoint_.isSet() || !secondPoint_.isSet()) {
+        drawLineInFull(selected, box);
+        return;
+    }
+    const int x1 = firstPoint_.x(), y1 = firstPoint_.y(), x2 = secondPoint_.x(), y2 = secondPoint_.y();
+    // A segment or a box is inside the viewport when both its ends are. Unsigned offsets from
+    // the viewport's corner: one comparison tests both sides of an axis.
+    const Viewport& viewport = surface_.viewport;
+    const auto columns = static_cast<unsigned>(viewport.right - viewport.left);
+    const auto rows = static_cast<unsigned>(viewport.bottom - viewport.top);
+    const auto inside = [&](int x, int y) {
+        return static_cast<unsigned>(x - viewport.left) <= columns && static_cast<unsigned>(y - viewport.top) <= rows;
+    };
+    if (!inside(x1, y1) || !inside(x2, y2)) {
+        drawLineInFull(selected, box);
+        return;
+    }
+    firstPoint_.clear();
+    secondPoint_.clear();
+    const PixelPoint second{static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2)};
+    surface_.lastPoint = second;
+    if (box) {
+        fillBoxInside(surface_.row(0), x1, y1, x2, y2, selected);
+    } else {
+        rasteriseInside(surface_.row(0), {static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1)}, second,
+                        selected);
+    }
+}
+
+inline void Figures::drawCircle(float radius, std::int16_t colour, SourceLocation where) {
+    const PixelPoint centre = takeFirstPoint();
+    if (colour < -1) raiseRuntimeError(5, where);
+    if (std::signbit(radius)) raiseRuntimeError(5, where);  // -0.0 as well
+    const std::int32_t r = roundToInt32(radius);
+    if (r > 32767) raiseRuntimeError(6, where);
+    const std::uint8_t selected = selectColour(colour);
+    // Points are tested only when the bounding square crosses the viewport's edge; a square
+    // wholly outside sets nothing.
+    const Viewport& viewport = surface_.viewport;
+    if (centre.x - r >= viewport.left && centre.x + r <= viewport.right && centre.y - r >= viewport.top &&
+        centre.y + r <= viewport.bottom) {
+        drawCircleInside(surface_.row(centre.y) + centre.x, r, selected);
+    } else if (centre.x + r >= viewport.left && centre.x - r <= viewport.right && centre.y + r >= viewport.top &&
+               centre.y - r <= viewport.bottom) {
+        drawCircleClipped(centre, r, selected);
+    }
+}
 
 struct Segment {
     PixelPoint first;
