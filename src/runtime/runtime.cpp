@@ -35,17 +35,19 @@ void Runtime::waitUntil(Nanoseconds deadline) {
     }
 }
 
+void Runtime::waitForPace() {
+    // Absolute deadlines: the step ends 1/pace after it began, or when its last wait ended. A
+    // step that ran late is made up by the ones after it, unless the run fell so far behind (a
+    // stalled machine) that catching up would be a burst the user could see.
+    const Nanoseconds period = (nanosecondsPerSecond + settings.pace / 2) / settings.pace;
+    constexpr Nanoseconds longestCatchUp = nanosecondsPerSecond / 4;
+    if (host.now() - now_ > longestCatchUp) now();
+    waitUntil(stepStart_ + period);
+}
+
 void Runtime::finishStep() {
     ++stepsRun_;
-    if (settings.pace != 0) {
-        // Absolute deadlines: the step ends 1/pace after it began, or when its last wait ended.
-        // A step that ran late is made up by the ones after it, unless the run fell so far
-        // behind (a stalled machine) that catching up would be a burst the user could see.
-        const Nanoseconds period = (nanosecondsPerSecond + settings.pace / 2) / settings.pace;
-        constexpr Nanoseconds longestCatchUp = nanosecondsPerSecond / 4;
-        if (host.now() - now_ > longestCatchUp) now();
-        waitUntil(stepStart_ + period);
-    }
+    if (settings.pace != 0) waitForPace();
     stepStart_ = now_;
     host.stepEnded(stepsRun_, now_);
     if (settings.stepLimit != 0 && stepsRun_ >= settings.stepLimit) endProgram();
@@ -63,7 +65,7 @@ void clearScreen(Runtime& runtime) { runtime.surface.clear(); }
 namespace {
 
 // Redirected standard input: the next byte, however long it takes to come.
-[[gnu::noinline]] KeyString nextStandardInputKey(Runtime& runtime) {
+KeyString nextStandardInputKey(Runtime& runtime) {
     // However long the next byte takes, the tone player keeps its own clock: a tone sounds
     // its ticks and no more.
     while (runtime.tones.running() && !runtime.host.waitForStandardInput(runtime.tones.nextTickTime())) {
@@ -74,21 +76,24 @@ namespace {
     return KeyString::character(static_cast<std::uint8_t>(byte));
 }
 
+// The poll's key, now that it has returned one.
+[[gnu::noinline]] KeyString keyPolled(Runtime& runtime, KeyString key) {
+    runtime.pollReturned();
+    if (!key.empty()) runtime.host.keyReturned(runtime.stepsRun() + 1, key);
+    return key;
+}
+
+[[gnu::noinline]] KeyString pollStandardInput(Runtime& runtime) { return keyPolled(runtime, nextStandardInputKey(runtime)); }
+
 } // namespace
 
 KeyString pollKey(Runtime& runtime) {
-    const std::int64_t step = runtime.stepsRun() + 1;
-    KeyString key;
-    if (runtime.settings.keysFromStandardInput) {
-        key = nextStandardInputKey(runtime);
-    } else {
-        runtime.host.collectKeys(runtime.keyboard, step);
-        // Nearly every poll finds nothing: that one costs a test.
-        if (!runtime.keyboard.empty()) key = takeKeyString(runtime.keyboard);
-    }
+    if (runtime.settings.keysFromStandardInput) return pollStandardInput(runtime);
+    runtime.host.collectKeys(runtime.keyboard, runtime.stepsRun() + 1);
+    // Nearly every poll finds nothing: that one costs a test.
+    if (!runtime.keyboard.empty()) return keyPolled(runtime, takeKeyString(runtime.keyboard));
     runtime.pollReturned();
-    if (!key.empty()) runtime.host.keyReturned(step, key);
-    return key;
+    return {};
 }
 
 } // namespace trazolin

@@ -65,6 +65,9 @@ public:
     void restartPace() { stepStart_ = now(); }
 
 private:
+    // The rest of a step's 1/pace, apart so that an unpaced step does not pay for it.
+    [[gnu::noinline]] void waitForPace();
+
     Nanoseconds now_ = 0;
     Nanoseconds stepStart_ = 0;
     std::int64_t stepsRun_ = 0;

@@ -62,9 +62,19 @@ Nanoseconds Recorder::now() {
     return host_.now();
 }
 
+// Without a key script a poll passes straight to the host, and without outputs a step's end
+// does: they come at every step, and the calls that do more are apart.
 void Recorder::collectKeys(KeyboardQueue& queue, std::int64_t step) {
+    if (keys_) {
+        collectAndFeedKeys(queue, step);
+        return;
+    }
     host_.collectKeys(queue, step);
-    if (keys_) keys_->feed(queue, step);
+}
+
+void Recorder::collectAndFeedKeys(KeyboardQueue& queue, std::int64_t step) {
+    host_.collectKeys(queue, step);
+    keys_->feed(queue, step);
 }
 
 void Recorder::keyReturned(std::int64_t step, KeyString key) {
@@ -73,6 +83,14 @@ void Recorder::keyReturned(std::int64_t step, KeyString key) {
 }
 
 void Recorder::stepEnded(std::int64_t step, Nanoseconds at) {
+    if (!outputs_.empty()) {
+        tellStepEnded(step, at);
+        return;
+    }
+    host_.stepEnded(step, at);
+}
+
+void Recorder::tellStepEnded(std::int64_t step, Nanoseconds at) {
     host_.stepEnded(step, at);
     tell([&](RunOutput& output) { output.stepEnded(step, at); });
 }

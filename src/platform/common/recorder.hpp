@@ -52,6 +52,8 @@ private:
     template <typename Event>
     void tell(Event&& event);
     void report(const std::exception& error);
+    [[gnu::noinline]] void collectAndFeedKeys(KeyboardQueue& queue, std::int64_t step);
+    [[gnu::noinline]] void tellStepEnded(std::int64_t step, Nanoseconds at);
 
     Host& host_;
     std::optional<ScriptedKeyFeeder> keys_;
