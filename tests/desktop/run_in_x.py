@@ -256,11 +256,12 @@ def scenario_random_seed(s):
 
 def scenario_endings(s):
     # A factor too large for the screen: the window as large as fits, and one line that says so.
-    process = subprocess.Popen([s.binary, "--window", "--scale", "16", "--steps", "400"], env=s.env,
+    process = subprocess.Popen([s.binary, "--window", "--scale", "16"], env=s.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     window = s.window()
     geometry = subprocess.run(["xdotool", "getwindowgeometry", window], env=s.env, capture_output=True,
                               text=True, check=True).stdout
+    process.send_signal(signal.SIGTERM)
     _, err = process.communicate(timeout=EXIT_TIMEOUT)
     check("Geometry: 1280x960" in geometry, f"--scale 16: the window is {geometry!r}")
     check(err.decode() == "trazolin: --scale 16 does not fit the 1280 × 1024 screen; the window is scaled by 2\n",
