@@ -27,21 +27,6 @@ ProcessResult runTrazolin(const std::vector<std::string>& arguments, const std::
     return runMeasured(spec);
 }
 
-std::string makeTemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trazolin-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    return pattern;
-}
-
-std::vector<std::string> filesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 namespace {
 
 // The child's end of one standard output stream; -1 when it is to be closed. `parentEnd` is

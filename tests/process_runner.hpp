@@ -20,9 +20,6 @@ enum class InputKind { pipe, devNull, closed };
 ProcessResult runTrazolin(const std::vector<std::string>& arguments, const std::string& input = "",
                           InputKind inputKind = InputKind::devNull);
 
-// A fresh, empty directory for one test's files.
-std::string makeTemporaryDirectory();
-std::vector<std::string> filesIn(const std::string& directory);
 
 // Where a standard output stream of the child goes: a pipe read by the test, nowhere (closed),
 // a pipe whose reader is already gone, so that every write to it fails with EPIPE, or a

@@ -21,6 +21,7 @@
 #include "platform/common/video/palette_to_yuv.hpp"
 #include "png_reader.hpp"
 #include "process_runner.hpp"
+#include "scratch_folder.hpp"
 
 namespace trazolin {
 namespace {
@@ -36,12 +37,9 @@ constexpr const char* patternKeys = "1 n\n2 n\n3 6\n700 8\n1400 n\n2200 n\n";
 
 class RecordedRun : public testing::Test {
 protected:
-    void SetUp() override { directory_ = test::makeTemporaryDirectory(); }
-    void TearDown() override { fs::remove_all(directory_); }
-
-    std::string file(const std::string& name) const { return (fs::path(directory_) / name).string(); }
+    std::string file(const std::string& name) const { return folder_.path(name); }
     std::string keys(const std::string& name, const std::string& text) const {
-        std::ofstream(file(name)) << text;
+        test::writeFile(file(name), text);
         return file(name);
     }
     void run(std::vector<std::string> arguments) const {
@@ -58,7 +56,7 @@ protected:
         return readIndexedPng(png).colours;
     }
 
-    std::string directory_;
+    test::ScratchFolder folder_;
 };
 
 struct FormatCase {
@@ -233,7 +231,7 @@ TEST_F(RecordedRun, RecordingsThatCannotBeMadeAreRefusedBeforeTheRun) {
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_EQ(result.standardError, "trazolin: " + r.line + " (see trazolin --help)\n");
     }
-    EXPECT_EQ(test::filesIn(directory_), std::vector<std::string>{"pipe.mp4"});
+    EXPECT_EQ(folder_.names(), std::vector<std::string>{"pipe.mp4"});
 }
 
 // What the binary writes to standard error when that is a terminal (a pseudo-terminal here).
@@ -285,7 +283,8 @@ TEST_F(RecordedRun, AFullDiskEndsInOneLineAndLeavesNoPartialFile) {
     if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
     const std::string video = small + "/run.mkv";
     const test::ProcessResult result = runTrazolin({"--headless", "--steps", "3000", "--record", video});
-    const std::vector<std::string> left = test::filesIn(small);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(small)) left.push_back(entry.path().filename().string());
     ::umount(small.c_str());
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardError, "trazolin: cannot write " + video + ": " + std::strerror(ENOSPC) + "\n");
