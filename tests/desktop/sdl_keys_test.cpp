@@ -10,6 +10,7 @@
 #include "platform/sdl/key_merger.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "runtime/keyboard.hpp"
+#include "case_names.hpp"
 
 namespace trazolin {
 namespace {
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"escape", {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, none, ""}, "\x1B"},
         PressCase{"backspace", {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, none, ""}, "\b"},
         PressCase{"tab", {SDL_SCANCODE_TAB, SDLK_TAB, none, ""}, "\t"},
-        PressCase{"keypad minus", {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, none, "-"}, "-"}));
+        PressCase{"keypad minus", {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, none, "-"}, "-"}), test::NamedByPrintTo());
 
 INSTANTIATE_TEST_SUITE_P(
     ControlAndAlt, KeyPressesAndWhatPollsGive,
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"ctrl break", {SDL_SCANCODE_PAUSE, SDLK_PAUSE, ctrl, ""}, ""},
         PressCase{"pause alone", {SDL_SCANCODE_PAUSE, SDLK_PAUSE, none, ""}, nothing},
         PressCase{"ctrl prtsc", {SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, ctrl, ""}, ext(0x72)},
-        PressCase{"prtsc alone", {SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, none, ""}, nothing}));
+        PressCase{"prtsc alone", {SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, none, ""}, nothing}), test::NamedByPrintTo());
 
 INSTANTIATE_TEST_SUITE_P(
     FunctionKeys, KeyPressesAndWhatPollsGive,
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"ctrl F12", {SDL_SCANCODE_F12, SDLK_F12, ctrl, ""}, ext(0x8A)},
         PressCase{"alt F11", {SDL_SCANCODE_F11, SDLK_F11, alt, ""}, ext(0x8B)},
         PressCase{"alt F12", {SDL_SCANCODE_F12, SDLK_F12, alt, ""}, ext(0x8C)},
-        PressCase{"alt wins over ctrl and shift", {SDL_SCANCODE_F2, SDLK_F2, alt | ctrl | shift, ""}, ext(0x69)}));
+        PressCase{"alt wins over ctrl and shift", {SDL_SCANCODE_F2, SDLK_F2, alt | ctrl | shift, ""}, ext(0x69)}), test::NamedByPrintTo());
 
 INSTANTIATE_TEST_SUITE_P(
     CursorBlock, KeyPressesAndWhatPollsGive,
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"ctrl end", {SDL_SCANCODE_END, SDLK_END, ctrl, ""}, ext(0x75)},
         PressCase{"ctrl page down", {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, ctrl, ""}, ext(0x76)},
         PressCase{"ctrl home", {SDL_SCANCODE_HOME, SDLK_HOME, ctrl, ""}, ext(0x77)},
-        PressCase{"ctrl page up", {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, ctrl, ""}, ext(0x84)}));
+        PressCase{"ctrl page up", {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, ctrl, ""}, ext(0x84)}), test::NamedByPrintTo());
 
 // Combinations a PC keyboard reports with codes outside the table: the poll drops them.
 INSTANTIATE_TEST_SUITE_P(
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"alt backspace", {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, alt, ""}, ""},
         PressCase{"alt escape", {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, alt, ""}, ""},
         PressCase{"alt tab", {SDL_SCANCODE_TAB, SDLK_TAB, alt, ""}, ""},
-        PressCase{"ctrl tab", {SDL_SCANCODE_TAB, SDLK_TAB, ctrl, ""}, ""}));
+        PressCase{"ctrl tab", {SDL_SCANCODE_TAB, SDLK_TAB, ctrl, ""}, ""}), test::NamedByPrintTo());
 
 // X gives the keypad's keys the same key code whatever Num Lock says; SDL's modifiers tell.
 INSTANTIATE_TEST_SUITE_P(
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"shift 8 without num lock", {SDL_SCANCODE_KP_8, SDLK_KP_8, shift, "8"}, "8"},
         PressCase{"ctrl 4 of the keypad", {SDL_SCANCODE_KP_4, SDLK_KP_4, ctrl | numLock, ""}, ext(0x73)},
         PressCase{"the decimal key, as the layout types it", {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, numLock, ","}, ","},
-        PressCase{"the decimal key without num lock", {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, none, ""}, ext(0x53)}));
+        PressCase{"the decimal key without num lock", {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, none, ""}, ext(0x53)}), test::NamedByPrintTo());
 
 INSTANTIATE_TEST_SUITE_P(
     ModifiersAlone, KeyPressesAndWhatPollsGive,
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"num lock", {SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, numLock, ""}, nothing},
         PressCase{"scroll lock", {SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, none, ""}, nothing},
         PressCase{"the system key", {SDL_SCANCODE_LGUI, SDLK_LGUI, KMOD_LGUI, ""}, nothing},
-        PressCase{"the menu key", {SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, none, ""}, nothing}));
+        PressCase{"the menu key", {SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, none, ""}, nothing}), test::NamedByPrintTo());
 
 TEST(KeystrokesOfTheCursorBlock, CarryTheMarkOfTheSeparateBlock) {
     // The poll treats (0xE0, scan) and (0, scan) alike; the keyboard tells them apart.

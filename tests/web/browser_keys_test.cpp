@@ -6,6 +6,7 @@
 
 #include "platform/web/browser_keys.hpp"
 #include "runtime/keyboard.hpp"
+#include "case_names.hpp"
 
 namespace trazolin {
 namespace {
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KeydownCase{"8", {"Digit8", "8", none}, "8"}, KeydownCase{"2", {"Digit2", "2", none}, "2"},
                     KeydownCase{"4", {"Digit4", "4", none}, "4"}, KeydownCase{"6", {"Digit6", "6", none}, "6"},
                     KeydownCase{"5", {"Digit5", "5", none}, "5"}, KeydownCase{"n", {"KeyN", "n", none}, "n"},
-                    KeydownCase{"c", {"KeyC", "c", none}, "c"}));
+                    KeydownCase{"c", {"KeyC", "c", none}, "c"}), test::NamedByPrintTo());
 
 INSTANTIATE_TEST_SUITE_P(
     Characters, KeydownsAndWhatPollsGive,
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeydownCase{"escape", {"Escape", "Escape", none}, "\x1B"},
         KeydownCase{"backspace", {"Backspace", "Backspace", none}, "\b"},
         KeydownCase{"tab", {"Tab", "Tab", none}, "\t"},
-        KeydownCase{"a key a PC lacks", {"Lang1", "HangulMode", none}, nothing}));
+        KeydownCase{"a key a PC lacks", {"Lang1", "HangulMode", none}, nothing}), test::NamedByPrintTo());
 
 INSTANTIATE_TEST_SUITE_P(
     ControlAltAndFunctionKeys, KeydownsAndWhatPollsGive,
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeydownCase{"right", {"ArrowRight", "ArrowRight", none}, ext(0x4D)},
         KeydownCase{"ctrl left", {"ArrowLeft", "ArrowLeft", ctrl}, ext(0x73)},
         KeydownCase{"delete", {"Delete", "Delete", none}, ext(0x53)},
-        KeydownCase{"ctrl break", {"Pause", "Pause", ctrl}, ""}));
+        KeydownCase{"ctrl break", {"Pause", "Pause", ctrl}, ""}), test::NamedByPrintTo());
 
 // The keypad's digit keys follow what the browser typed for them, the lock's state or not.
 INSTANTIATE_TEST_SUITE_P(
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeydownCase{"the decimal key, as the layout types it", {"NumpadDecimal", ",", numLock}, ","},
         KeydownCase{"the decimal key without num lock", {"NumpadDecimal", "Delete", none}, ext(0x53)},
         KeydownCase{"keypad minus", {"NumpadSubtract", "-", none}, "-"},
-        KeydownCase{"keypad enter", {"NumpadEnter", "Enter", none}, "\r"}));
+        KeydownCase{"keypad enter", {"NumpadEnter", "Enter", none}, "\r"}), test::NamedByPrintTo());
 
 INSTANTIATE_TEST_SUITE_P(
     ModifiersAlone, KeydownsAndWhatPollsGive,
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeydownCase{"caps lock", {"CapsLock", "CapsLock", none}, nothing},
         KeydownCase{"num lock", {"NumLock", "NumLock", numLock}, nothing},
         KeydownCase{"the system key", {"MetaLeft", "Meta", none}, nothing},
-        KeydownCase{"the menu key", {"ContextMenu", "ContextMenu", none}, nothing}));
+        KeydownCase{"the menu key", {"ContextMenu", "ContextMenu", none}, nothing}), test::NamedByPrintTo());
 
 TEST(KeyPlacesOfCodes, NameOnlyTheKeysAPcHas) {
     EXPECT_EQ(keyPlaceOfCode("KeyA"), KeyPlace::a);
