@@ -234,34 +234,38 @@ void Figures::drawCircleInside(std::uint8_t* const c, int radius, std::uint8_t c
     }
     const std::ptrdiff_t radiusRows = radius * rowStride;
     c[radius] = c[-radius] = c[radiusRows] = c[-radiusRows] = colour;
-    int y = radius;
-    int d = 1 - radius;
+    std::ptrdiff_t y = radius;
+    std::ptrdiff_t d = 1 - radius;
     if (d >= 0) {
         d += 5 - 2 * y;
         --y;
     } else {
         d += 3;
     }
+    // Each point is a row pointer and a column offset, the offsets kept with both signs so
+    // that a store needs no arithmetic of its own.
     std::uint8_t* aboveByX = c - rowStride;
     std::uint8_t* belowByX = c + rowStride;
     std::uint8_t* aboveByY = c - y * rowStride;
     std::uint8_t* belowByY = c + y * rowStride;
-    for (int x = 1; x <= y; ++x) {
+    std::ptrdiff_t minusY = -y;
+    for (std::ptrdiff_t x = 1, minusX = -1; x <= y; ++x, --minusX) {
         if (x == y) {
-            aboveByX[x] = aboveByX[-x] = belowByX[x] = belowByX[-x] = colour;
+            aboveByX[x] = aboveByX[minusX] = belowByX[x] = belowByX[minusX] = colour;
             return;
         }
-        aboveByY[-x] = colour;
+        aboveByY[minusX] = colour;
         aboveByY[x] = colour;
-        belowByY[-x] = colour;
+        belowByY[minusX] = colour;
         belowByY[x] = colour;
-        aboveByX[-y] = colour;
+        aboveByX[minusY] = colour;
         aboveByX[y] = colour;
-        belowByX[-y] = colour;
+        belowByX[minusY] = colour;
         belowByX[y] = colour;
         if (d >= 0) {
-            d += 2 * (x - y) + 5;
+            d += 2 * (x + minusY) + 5;
             --y;
+            ++minusY;
             aboveByY += rowStride;
             belowByY -= rowStride;
         } else {
