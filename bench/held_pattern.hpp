@@ -45,6 +45,7 @@ public:
         runtime_->finishStep();
     }
     const DisplaySurface& surface() const { return runtime_->surface; }
+    DisplaySurface& surface() { return runtime_->surface; }
 
 private:
     PatternKind kind_;

@@ -2,55 +2,80 @@
 // rate as a fraction of this limit says how much of it goes to anything but setting pixels.
 // Squares and circles: row fills of the shape's width and single-byte stores down its two
 // columns, the shape moving a pixel a step (a circle's rows hold two pixels each but for a few
-// short runs at its top and bottom). Scattered figures: a fill for each run of a figure's pixels
-// in a row and a single-byte store for a pixel alone, a figure drawn as the scatter draws them
-// each step.
+// short runs at its top and bottom). Scattered figures: the pixels that 256 held steps really
+// store, in any colour (before each step the surface is filled with a value no colour has, so
+// that a store of the background shows too), set again step by step as runs of a row, each
+// by the fewest stores its length allows.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "held_pattern.hpp"
-#include "runtime/figures.hpp"
 
 namespace trazolin::bench {
 namespace {
 
 constexpr std::uint8_t colour = 9;
+constexpr std::uint8_t noColour = 0xFF;
 constexpr int width = DisplaySurface::width;
+constexpr int capturedSteps = 256;  // their runs stay in the second-level cache
 
+// A run in one word, so that reading the runs costs the limit as little as it can: its first
+// pixel's index (below 2^19) and its length.
 struct Run {
-    std::ptrdiff_t start;  // from the surface's first pixel
-    std::size_t length;
+    std::uint32_t start : 19;
+    std::uint32_t length : 13;
 };
 
-// The runs of pixels that `draw` sets on a cleared surface, row by row.
-template <typename Draw>
-std::vector<Run> pixelRuns(Draw draw) {
-    auto surface = std::make_unique<DisplaySurface>();
-    Figures figures(*surface);
-    draw(figures);
+// The runs of pixels that differ from `noColour`, row by row.
+std::vector<Run> storedRuns(const DisplaySurface& surface) {
     std::vector<Run> runs;
-    const auto& pixels = surface->pixels();
+    const auto& pixels = surface.pixels();
     for (std::size_t i = 0; i < pixels.size(); ++i) {
-        if (pixels[i] == background) continue;
-        const bool continues = i % width != 0 && pixels[i - 1] != background;
+        if (pixels[i] == noColour) continue;
+        const bool continues = i % width != 0 && pixels[i - 1] != noColour;
         if (continues) {
             ++runs.back().length;
         } else {
-            runs.push_back({static_cast<std::ptrdiff_t>(i), 1});
+            runs.push_back({static_cast<std::uint32_t>(i), 1});
         }
     }
     return runs;
 }
 
+std::vector<std::vector<Run>> heldStepRuns(const PatternKind& kind) {
+    HeldPatternRun run(kind);
+    std::vector<std::vector<Run>> steps;
+    for (int i = 0; i < capturedSteps; ++i) {
+        DisplaySurface& surface = run.surface();
+        std::memset(surface.row(0), noColour, surface.pixels().size());
+        run.step();
+        steps.push_back(storedRuns(surface));
+    }
+    return steps;
+}
+
+// Two stores of a word of `colour`, the second ending where the run ends.
+template <typename Word>
+void fillTwoWords(std::uint8_t* start, std::size_t length) {
+    const auto word = static_cast<Word>(0x0909090909090909ull);
+    std::memcpy(start, &word, sizeof word);
+    std::memcpy(start + length - sizeof word, &word, sizeof word);
+}
+
 void fill(std::uint8_t* start, std::size_t length) {
     if (length == 1) {
         *start = colour;
+    } else if (length < 4) {
+        fillTwoWords<std::uint16_t>(start, length);
+    } else if (length < 8) {
+        fillTwoWords<std::uint32_t>(start, length);
+    } else if (length <= 16) {
+        fillTwoWords<std::uint64_t>(start, length);
     } else {
         std::memset(start, colour, length);
     }
@@ -75,29 +100,15 @@ void squareStores(benchmark::State& state, int size) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void scatterStores(benchmark::State& state, bool circles) {
-    std::mt19937 random(777);
-    std::uniform_real_distribution<float> across(0, 630), down(0, 480), radius(0, 100);
-    std::vector<std::vector<Run>> figures;
-    for (int i = 0; i < 1024; ++i) {
-        const float x1 = across(random), y1 = down(random), x2 = across(random), y2 = down(random), r = radius(random);
-        figures.push_back(pixelRuns([&](Figures& f) {
-            f.setFirstPoint(x1, y1);
-            if (circles) {
-                f.drawCircle(r, colour);
-            } else {
-                f.setSecondPoint(x2, y2);
-                f.drawLine(colour, solidStyle, plainLine);
-            }
-        }));
-    }
+void scatterStores(benchmark::State& state, const PatternKind& kind) {
+    const std::vector<std::vector<Run>> steps = heldStepRuns(kind);
     auto surface = std::make_unique<DisplaySurface>();
     std::size_t next = 0;
     for (auto _ : state) {
         std::uint8_t* const pixels = surface->row(0);
-        for (const Run& run : figures[next]) fill(pixels + run.start, run.length);
+        for (const Run& run : steps[next]) fill(pixels + run.start, run.length);
         benchmark::ClobberMemory();
-        next = (next + 1) % figures.size();
+        next = next + 1 == steps.size() ? 0 : next + 1;
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -107,7 +118,7 @@ void storeLimit(benchmark::State& state, const PatternKind& kind) {
     if (kind.shapeKind != 2) {
         squareStores(state, size);
     } else {
-        scatterStores(state, kind.variant == 1);
+        scatterStores(state, kind);
     }
 }
 
