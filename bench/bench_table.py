@@ -20,6 +20,7 @@ CONTENDERS = ["simple", "sdl2_gfx", "sdl2_indexed", "sdl2_argb8888"]
 def run(binary, repetitions, pattern):
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         done = subprocess.run([binary, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={repetitions}",
+                               "--benchmark_enable_random_interleaving=true",
                                "--benchmark_report_aggregates_only=true", f"--benchmark_out={out.name}",
                                "--benchmark_out_format=json"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                               text=True)
@@ -29,8 +30,17 @@ def run(binary, repetitions, pattern):
             return json.load(file)
 
 
-def medians(report):
-    return {b["run_name"]: b for b in report["benchmarks"] if b.get("aggregate_name") == "median"}
+def registered_order(binary, pattern):
+    listed = subprocess.run([binary, f"--benchmark_filter={pattern}", "--benchmark_list_tests=true"],
+                            capture_output=True, text=True, check=True)
+    return listed.stdout.split()
+
+
+def medians(report, order):
+    # The repetitions run interleaved, so that a slow minute of a shared machine falls on every
+    # contender alike; the tables keep the order the benchmarks are registered in.
+    found = {b["run_name"]: b for b in report["benchmarks"] if b.get("aggregate_name") == "median"}
+    return {name: found[name] for name in order if name in found}
 
 
 def rate(value):
@@ -95,7 +105,7 @@ def main():
         load_after = " ".join(file.read().split()[:3])
     print(f"{context['num_cpus']} processors at {context['mhz_per_cpu']} MHz; load average {load} "
           f"at the start, {load_after} at the end; medians of {args.repetitions} runs.\n")
-    found = medians(report)
+    found = medians(report, registered_order(args.binary, args.filter))
     lines, notes = figure_table(found)
     if len(lines) > 2:
         print("Pixels a second, and in brackets ours divided by the contender's:\n")
