@@ -198,19 +198,12 @@ void Figures::fillBoxInside(std::uint8_t* pixels, int x1, int y1, int x2, int y2
 
 namespace {
 
-// Midpoint circle: hands each of the eight points of every step to `plot`, as offsets from
-// the centre. The increments use x and y from before the step.
+// Midpoint circle: hands every step's x and y to `plot`, whose eight points are (±x, ±y) and
+// (±y, ±x) from the centre. The increments use x and y from before the step.
 template <typename Plot>
-void midpointCircle(int radius, Plot plot) {
+void midpointSteps(int radius, Plot plot) {
     for (int x = 0, y = radius, d = 1 - radius;; ++x) {
-        plot(y, -x);
-        plot(-x, -y);
-        plot(-y, x);
         plot(x, y);
-        plot(x, -y);
-        plot(-y, -x);
-        plot(-x, y);
-        plot(y, x);
         if (x >= y) return;
         if (d >= 0) {
             d += 2 * (x - y) + 5;
@@ -355,12 +348,24 @@ void Figures::drawCircleClipped(PixelPoint centre, int radius, std::uint8_t colo
     const int x0 = centre.x - viewport.left;
     const int y0 = centre.y - viewport.top;
     std::uint8_t* const corner = surface_.row(viewport.top) + viewport.left;
-    const auto plot = [=](int across, int down) {
-        const auto x = static_cast<unsigned>(x0 + across);
+    const auto visibleColumn = [=](int across) { return static_cast<unsigned>(x0 + across) <= columns; };
+    // A step's eight points lie on four rows, two on each, and on four columns: each row and each
+    // column is tested once.
+    const auto plotRow = [=](int down, int across, bool leftVisible, bool rightVisible) {
         const auto y = static_cast<unsigned>(y0 + down);
-        if (x <= columns && y <= rows) corner[static_cast<std::ptrdiff_t>(y) * rowStride + x] = colour;
+        if (y > rows) return;
+        std::uint8_t* const row = corner + static_cast<std::ptrdiff_t>(y) * rowStride;
+        if (leftVisible) row[x0 - across] = colour;
+        if (rightVisible) row[x0 + across] = colour;
     };
-    midpointCircle(radius, plot);
+    midpointSteps(radius, [&](int x, int y) {
+        const bool leftByX = visibleColumn(-x), rightByX = visibleColumn(x);
+        const bool leftByY = visibleColumn(-y), rightByY = visibleColumn(y);
+        plotRow(-y, x, leftByX, rightByX);
+        plotRow(y, x, leftByX, rightByX);
+        plotRow(-x, y, leftByY, rightByY);
+        plotRow(x, y, leftByY, rightByY);
+    });
 }
 
 } // namespace trazolin
