@@ -10,6 +10,9 @@ std::vector<Figure> everyFigure() {
     for (const int size : {1, 10, 100, 199}) {
         figures.push_back({"circle/" + std::to_string(size), Kind::circle, size});
     }
+    for (const int size : {10, 100}) {
+        figures.push_back({"circle/" + std::to_string(size) + "/at_one_place", Kind::circle, size, true});
+    }
     figures.push_back({"line/random", Kind::line, 0});
     figures.push_back({"line/clipped", Kind::clippedLine, 0});
     return figures;
@@ -24,9 +27,10 @@ std::vector<Call> makeCalls(const Figure& figure) {
         switch (figure.kind) {
         case Kind::box:
         case Kind::circle: {
-            const int x = uniform(size, 639 - size);
+            int x = uniform(size, 639 - size);
             // A size above 239 does not fit the height: such figures stay on the middle row.
-            const int y = size > 239 ? 240 : uniform(size, 479 - size);
+            int y = size > 239 ? 240 : uniform(size, 479 - size);
+            if (figure.atOnePlace) x = 320, y = 240;
             call = figure.kind == Kind::box ? Call{x - size, y - size, x + size, y + size} : Call{x, y, size, 0};
             break;
         }

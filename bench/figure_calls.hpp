@@ -18,9 +18,13 @@ struct Figure {
     std::string name;  // "box/10", "line/clipped"
     Kind kind;
     int size;  // a box's half side, a circle's radius; 0 for lines
+    // Every call at the surface's centre, so that the rows it sets stay in the cache: what the
+    // figure costs apart from waiting for rows.
+    bool atOnePlace = false;
 };
 
-// Boxes and circles of 1, 10, 100 and 199, random lines inside and lines clipped at both ends.
+// Boxes and circles of 1, 10, 100 and 199, random lines inside and lines clipped at both ends;
+// circles of 10 and 100 also all at one place.
 std::vector<Figure> everyFigure();
 // Boxes and circles that fit the surface; lines from a fixed random sequence.
 std::vector<Call> makeCalls(const Figure& figure);
