@@ -255,7 +255,7 @@ bool ForeignWindow::present(const DisplaySurface& surface) {
                    static_cast<std::ptrdiff_t>(t.x) * 4;
     const int factor = t.w / rasterWidth;
     if (factor >= 1) {
-        scaleRaster(surface, s.colours, factor, origin, s.image->bytes_per_line);
+        scaleRaster(surface, s.colours, factor, origin, s.image->bytes_per_line, *changed);
     } else {
         sampleRaster(surface, s.colours, t.w, t.h, origin, s.image->bytes_per_line);
     }
