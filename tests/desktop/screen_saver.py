@@ -165,21 +165,30 @@ def window_exists(env, window):
     return subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True).returncode == 0
 
 
+def run_in_held_window(args, env, directory, name, size, window_option, settle, resized):
+    """The program run in a window of `size` that the test made, named to it by
+    `window_option(window id)`; after `settle` seconds the window is resized, and half a second
+    later a screenshot taken. (window, run, record, screenshot)"""
+    window = HeldWindow(args.x_tool, env, *size)
+    record = os.path.join(directory, f"{name}.keys")
+    run = subprocess.Popen([args.binary, *window_option(window.id), "--seed", SEED, "--record-keys", record],
+                           env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    time.sleep(settle)
+    window.tell(f"resize {resized[0]} {resized[1]}")
+    time.sleep(0.5)
+    shot = os.path.join(directory, f"{name}.png")
+    screenshot(env, window.id, run.pid, shot)
+    return window, run, record, shot
+
+
 def scenario_window_id(args, server, directory):
     env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
     env.pop("XSCREENSAVER_WINDOW", None)
     headless = Headless(args.binary, directory)
 
     # Drawn at a whole factor, following the window as it grows; destroying the window ends the run.
-    window = HeldWindow(args.x_tool, env, 800, 600)
-    record = os.path.join(directory, "grown.keys")
-    run = subprocess.Popen([args.binary, "--window-id", window.id, "--seed", SEED, "--record-keys", record],
-                           env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    time.sleep(0.8)
-    window.tell("resize 1280 1000")
-    time.sleep(0.5)
-    shot = os.path.join(directory, "grown.png")
-    screenshot(env, window.id, run.pid, shot)
+    window, run, record, shot = run_in_held_window(args, env, directory, "grown", (800, 600),
+                                                   lambda id: ["--window-id", id], 0.8, (1280, 1000))
     window.tell("destroy")
     _, errors = run.communicate(timeout=10)
     window.close()
@@ -188,17 +197,9 @@ def scenario_window_id(args, server, directory):
     headless.step_shown(shot, ended_after(record), "the grown window")
 
     # Below the raster's size (a preview pane): scaled down by sampling. SIGTERM ends the run at
-    # once, status 0, and the window is left as it was.
-    window = HeldWindow(args.x_tool, env, 640, 480)
-    record = os.path.join(directory, "preview.keys")
-    run = subprocess.Popen(
-        [args.binary, "-window-id", str(int(window.id, 16)), "--seed", SEED, "--record-keys", record],
-        env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    time.sleep(0.5)
-    window.tell("resize 400 250")
-    time.sleep(0.5)
-    shot = os.path.join(directory, "preview.png")
-    screenshot(env, window.id, run.pid, shot)
+    # once, status 0, and the window is left as it was. The option with one dash, the id in decimal.
+    window, run, record, shot = run_in_held_window(args, env, directory, "preview", (640, 480),
+                                                   lambda id: ["-window-id", str(int(id, 16))], 0.5, (400, 250))
     run.send_signal(signal.SIGTERM)
     _, errors = run.communicate(timeout=5)
     check(run.returncode == 0, f"SIGTERM: exit status {run.returncode}, {errors!r}")
