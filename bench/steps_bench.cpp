@@ -2,9 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string>
-
-#include "held_pattern.hpp"
+#include "held_pattern_benchmarks.hpp"
 
 namespace trazolin::bench {
 namespace {
@@ -18,12 +16,7 @@ void steps(benchmark::State& benchState, const PatternKind& kind) {
     benchState.SetItemsProcessed(benchState.iterations());
 }
 
-const int registered = [] {
-    for (const PatternKind& kind : measuredKinds) {
-        benchmark::RegisterBenchmark((std::string("steps/") + kind.name).c_str(), steps, kind);
-    }
-    return 0;
-}();
+const int registered = registerForEachKind("steps", steps);
 
 } // namespace
 } // namespace trazolin::bench

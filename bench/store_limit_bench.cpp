@@ -11,10 +11,9 @@
 
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "held_pattern.hpp"
+#include "held_pattern_benchmarks.hpp"
 
 namespace trazolin::bench {
 namespace {
@@ -122,12 +121,7 @@ void storeLimit(benchmark::State& state, const PatternKind& kind) {
     }
 }
 
-const int registered = [] {
-    for (const PatternKind& kind : measuredKinds) {
-        benchmark::RegisterBenchmark((std::string("store_limit/") + kind.name).c_str(), storeLimit, kind);
-    }
-    return 0;
-}();
+const int registered = registerForEachKind("store_limit", storeLimit);
 
 } // namespace
 } // namespace trazolin::bench
