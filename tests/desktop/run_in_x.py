@@ -594,13 +594,6 @@ def gif_frames(path):
     return frames, [int(t) for t in times.split()]
 
 
-def shown_at(frames, starts, hundredths):
-    shown = 0
-    while shown + 1 < len(starts) and starts[shown + 1] <= hundredths:
-        shown += 1
-    return frames[shown]
-
-
 def scenario_record(s):
     # A window's run recorded as a GIF while keys steer it. Each frame shows the picture after
     # the last step that ended by its time on the run's own clock: at the pace, step
