@@ -61,7 +61,7 @@ std::vector<std::vector<Run>> heldStepRuns(const PatternKind& kind) {
 // Two stores of a word of `colour`, the second ending where the run ends.
 template <typename Word>
 void fillTwoWords(std::uint8_t* start, std::size_t length) {
-    const auto word = static_cast<Word>(0x0909090909090909ull);
+    const auto word = static_cast<Word>(0x0101010101010101ull * colour);
     std::memcpy(start, &word, sizeof word);
     std::memcpy(start + length - sizeof word, &word, sizeof word);
 }
