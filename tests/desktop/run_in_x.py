@@ -584,14 +584,17 @@ def scenario_cut_step(s):
 
 
 def gif_frames(path):
-    """The GIF's frames as RGB bytes, with the time each one starts, in hundredths."""
+    """The GIF's frames as RGB bytes, the time each one starts and the time the last one ends,
+    in hundredths."""
     raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
                           "-pix_fmt", "rgb24", "-"], capture_output=True, check=True, timeout=120).stdout
     size = 640 * 480 * 3
     frames = [raw[at:at + size] for at in range(0, len(raw) - size + 1, size)]
-    times = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "packet=pts",
-                            "-of", "csv=p=0", path], capture_output=True, text=True, check=True, timeout=60).stdout
-    return frames, [int(t) for t in times.split()]
+    packets = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                              "packet=pts,duration", "-of", "csv=p=0", path],
+                             capture_output=True, text=True, check=True, timeout=60).stdout
+    times = [tuple(int(n) for n in line.split(",")) for line in packets.split()]
+    return frames, [start for start, _ in times], sum(times[-1])
 
 
 def scenario_record(s):
@@ -611,10 +614,8 @@ def scenario_record(s):
     stats = re.search(r"([\d.]+) steps/s, [\d.]+ frames/s \((\d+) steps, \d+ frames in ([\d.]+) s\)", s.stderr)
     check(stats, f"recorded window: no --stats line in {s.stderr!r}")
     steps, seconds = int(stats.group(2)), float(stats.group(3))
-    frames, starts = gif_frames(video)
-    length = (starts[-1] + int(subprocess.run(
-        ["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "packet=duration", "-of", "csv=p=0",
-         video], capture_output=True, text=True, check=True).stdout.split()[-1])) / 100
+    frames, starts, end = gif_frames(video)
+    length = end / 100
     # The GIF ends when the run does, a little after the display is given back (--stats counts
     # to there): closing the window takes a while in a slow build.
     check(-0.05 < length - seconds < 0.25, f"recorded window: the GIF lasts {length} s, the run {seconds} s")
