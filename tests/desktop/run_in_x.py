@@ -39,14 +39,23 @@ def check(condition, message):
         raise Failure(message)
 
 
+def program_env(display, base=None, **settings):
+    """The program's environment (from `base`, else this one's) on the X server `display`: its
+    sound goes nowhere unless `settings` say otherwise, and no other display, video driver or
+    window to draw into comes from the caller's."""
+    env = dict(os.environ if base is None else base)
+    for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"):
+        env.pop(name, None)
+    env.update({"DISPLAY": display, "SDL_AUDIODRIVER": "dummy"}, **settings)
+    return env
+
+
 class Scenario:
     def __init__(self, args, server, directory):
         self.binary = args.binary
         self.x_tool = args.x_tool
         self.directory = directory
-        self.env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.env.pop("SDL_VIDEODRIVER", None)
+        self.env = program_env(server.display)
         self.runs = 0
 
     def path(self, name):

@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-from run_in_x import Failure, check, run_scenarios
+from run_in_x import Failure, check, program_env, run_scenarios
 
 RASTER = (640, 480)
 SEED = "7"
@@ -182,8 +182,7 @@ def run_in_held_window(args, env, directory, name, size, window_option, settle, 
 
 
 def scenario_window_id(args, server, directory):
-    env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
-    env.pop("XSCREENSAVER_WINDOW", None)
+    env = program_env(server.display)
     headless = Headless(args.binary, directory)
 
     # Drawn at a whole factor, following the window as it grows; destroying the window ends the run.
@@ -316,8 +315,7 @@ def scenario_xscreensaver(args, server, directory):
         for path in (home, out, os.path.join(home, ".xscreensaver")):
             shutil.chown(path, "nobody", "nogroup")
         user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
-    env = dict(os.environ, HOME=home, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
-    env.pop("XSCREENSAVER_WINDOW", None)
+    env = program_env(server.display, HOME=home)
     moved_logs = sanitizer_logs_in(env, out)
     log_path = os.path.join(directory, "xscreensaver.log")
     log = open(log_path, "wb")

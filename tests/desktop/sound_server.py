@@ -25,7 +25,8 @@ import tempfile
 import threading
 import time
 
-from run_in_x import RATE, QUIET_LEVEL, check, Failure, sounding_runs, tones, wave_samples, check_same_tones
+from run_in_x import (RATE, QUIET_LEVEL, check, Failure, program_env, sounding_runs, tones, wave_samples,
+                      check_same_tones)
 from xvfb import Xvfb, XvfbFailed
 
 SEED = "33"  # a run whose first ten seconds hold a dozen tones
@@ -224,8 +225,7 @@ def gaps_heard(heard, heard_runs, played, played_runs):
 def play(args, server, display, directory, name):
     """One run through the sound server, checked; the latencies of its tones."""
     wav = os.path.join(directory, f"{name}.wav")
-    env = dict(server.env, DISPLAY=display, SDL_AUDIODRIVER="pulseaudio")
-    env.pop("XSCREENSAVER_WINDOW", None)
+    env = program_env(display, server.env, SDL_AUDIODRIVER="pulseaudio")
     recording = Recording(server)
     time.sleep(0.3)
     run = subprocess.Popen([args.binary, "--window", "--scale", "1", "--tones", "--seed", SEED, "--wav", wav],

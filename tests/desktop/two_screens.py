@@ -8,13 +8,12 @@ Exits 77 (skipped) when this machine cannot run the two-monitor server (see xorg
 """
 
 import argparse
-import os
 import subprocess
 import sys
 import time
 
 import xorg_dummy
-from run_in_x import Failure, check
+from run_in_x import Failure, check, program_env
 
 MONITORS = [(1024, 768), (800, 600)]
 SKIPPED = 77
@@ -63,8 +62,7 @@ def main():
         return SKIPPED
     try:
         with xorg_dummy.XorgDummy(MONITORS) as server:
-            env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
-            env.pop("XSCREENSAVER_WINDOW", None)
+            env = program_env(server.display)
             left = (0, 0, *MONITORS[0])
             right = (MONITORS[0][0], 0, *MONITORS[1])
             cases = [
