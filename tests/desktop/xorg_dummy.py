@@ -6,6 +6,7 @@ Xorg is run only as root, without input devices of its own (xdotool's keys and p
 through the XTEST extension) and without switching virtual terminals."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -106,4 +107,4 @@ class XorgDummy:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        subprocess.run(["rm", "-rf", self.folder])
+        shutil.rmtree(self.folder, ignore_errors=True)
