@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/common/changed_region.hpp"
+
 namespace trazolin {
 namespace {
 
@@ -13,29 +15,6 @@ constexpr int width = DisplaySurface::width;
 constexpr int height = DisplaySurface::height;
 constexpr std::int64_t longestDelay = 65535;  // hundredths in the format's 16 bits
 constexpr std::int64_t shortestDelay = 2;      // viewers show shorter ones for ten
-
-struct Rectangle {
-    int left = width, top = height, right = -1, bottom = -1;
-    bool empty() const { return right < left; }
-};
-
-Rectangle changedArea(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after) {
-    Rectangle area;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* a = before.data() + static_cast<std::ptrdiff_t>(y) * width;
-        const std::uint8_t* b = after.data() + static_cast<std::ptrdiff_t>(y) * width;
-        if (std::memcmp(a, b, width) == 0) continue;
-        int first = 0;
-        while (a[first] == b[first]) ++first;
-        int last = width - 1;
-        while (a[last] == b[last]) --last;
-        area.left = std::min(area.left, first);
-        area.right = std::max(area.right, last);
-        area.top = std::min(area.top, y);
-        area.bottom = y;
-    }
-    return area;
-}
 
 } // namespace
 
@@ -119,15 +98,15 @@ void GifEncoder::finish(Nanoseconds length) {
 }
 
 void GifEncoder::writeFrame(const std::vector<std::uint8_t>& picture, std::int64_t delay) {
-    Rectangle area{0, 0, width - 1, height - 1};
+    RasterRect area;  // the whole raster
     int transparent = NO_TRANSPARENT_COLOR;
     if (wroteFrame_) {
-        area = changedArea(shown_, picture);
-        if (area.empty()) area = Rectangle{0, 0, 0, 0};  // the same picture: one pixel, for the delay
+        // A picture the same as the one shown: one pixel, for the delay.
+        area = changedBetween(shown_.data(), picture.data()).value_or(RasterRect{0, 0, 1, 1});
         // A colour none of the changed pixels takes stands for the pixels left as they were.
         unsigned used = 0;
-        for (int y = area.top; y <= area.bottom; ++y) {
-            for (int x = area.left; x <= area.right; ++x) {
+        for (int y = area.y; y < area.y + area.height; ++y) {
+            for (int x = area.x; x < area.x + area.width; ++x) {
                 const auto at = static_cast<std::size_t>(y * width + x);
                 if (shown_[at] != picture[at]) used |= 1u << picture[at];
             }
@@ -136,22 +115,22 @@ void GifEncoder::writeFrame(const std::vector<std::uint8_t>& picture, std::int64
             if ((used & (1u << colour)) == 0) transparent = colour;
         }
     }
-    const int w = area.right - area.left + 1;
-    const int h = area.bottom - area.top + 1;
+    const int w = area.width;
+    const int h = area.height;
     image_.resize(static_cast<std::size_t>(w) * h);
     std::uint8_t* out = image_.data();
-    for (int y = area.top; y <= area.bottom; ++y) {
+    for (int y = area.y; y < area.y + h; ++y) {
         const auto row = static_cast<std::size_t>(y * width);
-        for (int x = area.left; x <= area.right; ++x) {
+        for (int x = area.x; x < area.x + w; ++x) {
             const std::uint8_t colour = picture[row + static_cast<std::size_t>(x)];
             *out++ = transparent != NO_TRANSPARENT_COLOR && colour == shown_[row + static_cast<std::size_t>(x)]
                          ? static_cast<std::uint8_t>(transparent)
                          : colour;
         }
-        std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.left)), w,
-                    shown_.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.left)));
+        std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.x)), w,
+                    shown_.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(area.x)));
     }
-    writeImage(area.left, area.top, w, h, transparent, std::min(delay, longestDelay));
+    writeImage(area.x, area.y, w, h, transparent, std::min(delay, longestDelay));
     wroteFrame_ = true;
     // A still longer than the format's longest delay goes on in one-pixel frames that change nothing.
     for (delay -= longestDelay; delay > 0; delay -= longestDelay) {
