@@ -305,18 +305,13 @@ PixelPoint pixelPoint(int x, int y) { return {static_cast<std::int16_t>(x), stat
 
 } // namespace
 
-inline Figures::Ends Figures::peekBothPoints() const {
-    Ends ends{surface_.lastPoint.x, surface_.lastPoint.y, 0, 0};
-    if (firstPoint_.isSet()) ends.x1 = firstPoint_.x(), ends.y1 = firstPoint_.y();
-    ends.x2 = ends.x1, ends.y2 = ends.y1;
-    if (secondPoint_.isSet()) ends.x2 = secondPoint_.x(), ends.y2 = secondPoint_.y();
-    return ends;
-}
-
-inline void Figures::takeBothPoints(const Ends& ends) {
+inline Figures::Ends Figures::takeBothPoints() {
+    const PixelPoint first = firstPoint_.isSet() ? pixelPoint(firstPoint_.x(), firstPoint_.y()) : surface_.lastPoint;
+    const PixelPoint second = secondPoint_.isSet() ? pixelPoint(secondPoint_.x(), secondPoint_.y()) : first;
     firstPoint_.clear();
     secondPoint_.clear();
-    surface_.lastPoint = pixelPoint(ends.x2, ends.y2);
+    surface_.lastPoint = second;
+    return {first, second};
 }
 
 void Figures::drawSegment(PixelPoint first, PixelPoint second, std::uint8_t colour) {
@@ -326,10 +321,7 @@ void Figures::drawSegment(PixelPoint first, PixelPoint second, std::uint8_t colo
 }
 
 void Figures::drawLineInFull(std::uint8_t colour, bool box) {
-    const Ends ends = peekBothPoints();
-    takeBothPoints(ends);
-    const PixelPoint p = pixelPoint(ends.x1, ends.y1);
-    const PixelPoint q = pixelPoint(ends.x2, ends.y2);
+    const auto [p, q] = takeBothPoints();
     if (!box) {
         drawSegment(p, q, colour);
         return;

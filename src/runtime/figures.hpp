@@ -84,15 +84,14 @@ private:
         std::uint64_t word_ = empty;
     };
     struct Ends {
-        int x1, y1, x2, y2;
+        PixelPoint first;
+        PixelPoint second;
     };
     // The first slot's point, or lastPoint when it is empty; it becomes lastPoint.
     PixelPoint takeFirstPoint();
     // The points a line takes from the two slots: an empty slot stands for the point taken
-    // before it. Peeking leaves the slots as they are; taking empties them and makes the second
-    // point lastPoint.
-    Ends peekBothPoints() const;
-    void takeBothPoints(const Ends& ends);
+    // before it. Both slots are emptied and the second point becomes lastPoint.
+    Ends takeBothPoints();
     void drawSegment(PixelPoint first, PixelPoint second, std::uint8_t colour);
     // Lines and boxes with an empty slot, or an end or a corner outside the viewport: apart, so
     // that the common case, drawn where it is called, stays short.
