@@ -1,5 +1,6 @@
 // Runs a number of held steps of one kind and nothing else, for an instruction count of a step
-// under callgrind (bench/step_instructions.py): trazolin_step_driver KIND STEPS
+// under callgrind (bench/step_instructions.py): trazolin_step_driver KIND STEPS, or
+// trazolin_step_driver --kinds for the kinds it knows, one a line.
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +10,12 @@
 
 int main(int argc, char** argv) {
     using namespace trazolin::bench;
+    if (argc == 2 && std::strcmp(argv[1], "--kinds") == 0) {
+        for (const PatternKind& kind : measuredKinds) std::printf("%s\n", kind.name);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: trazolin_step_driver KIND STEPS\n");
+        std::fprintf(stderr, "usage: trazolin_step_driver KIND STEPS | --kinds\n");
         return 2;
     }
     for (const PatternKind& kind : measuredKinds) {

@@ -13,8 +13,6 @@ import subprocess
 import sys
 import tempfile
 
-KINDS = ["squares_size10", "squares_size100", "circles_size10", "circles_size100",
-         "scattered_lines", "scattered_circles"]
 SHORT, LONG = 10000, 60000
 
 
@@ -33,7 +31,8 @@ def main():
     args = parser.parse_args()
     print("| pattern | instructions a step |\n|---|---:|")
     with tempfile.TemporaryDirectory() as scratch:
-        for kind in KINDS:
+        kinds = subprocess.run([args.driver, "--kinds"], capture_output=True, text=True, check=True).stdout.split()
+        for kind in kinds:
             per_step = (instructions(args.driver, kind, LONG, scratch) -
                         instructions(args.driver, kind, SHORT, scratch)) / (LONG - SHORT)
             print(f"| {kind} | {per_step:.0f} |")
