@@ -81,6 +81,13 @@ inline int significantBits(double value) {
     return 64 - std::countl_zero(significand) - std::countr_zero(significand);
 }
 
+// Whether `sum`, the double sum of a and b, is their exact sum: its rounding error, found
+// exactly, is zero (an overflow gives a NaN, which is not zero either).
+inline bool sumIsExact(double a, double b, double sum) {
+    const double bPart = sum - a;
+    return (a - (sum - bPart)) + (b - bPart) == 0;
+}
+
 // Neither overflowed nor fallen into the subnormals, where a product may lose bits.
 inline bool fitsNormally(double value) {
     const auto exponentField = (bitCast<std::uint64_t>(value) >> 52) & 0x7FF;

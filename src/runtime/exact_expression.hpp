@@ -81,11 +81,7 @@ struct ExactSum {
         const double a = left.inDouble(exact);
         const double b = right.inDouble(exact);
         const double sum = a + b;
-        // The rounding error of the sum, found exactly; zero when the sum is exact (an overflow
-        // gives a NaN, which is not zero either).
-        const double bPart = sum - a;
-        const double error = (a - (sum - bPart)) + (b - bPart);
-        if (error != 0) exact = false;
+        if (!detail::sumIsExact(a, b, sum)) exact = false;
         return sum;
     }
     Exact inFull() const { return Exact::sum(left.inFull(), right.inFull()); }

@@ -81,10 +81,7 @@ Exact Exact::widened() const {
 Exact Exact::sum(const Exact& a, const Exact& b) {
     if (!a.wide_ && !b.wide_) {
         const double sum = a.value_ + b.value_;
-        // The rounding error of the sum, found exactly; zero when the sum is exact.
-        const double bPart = sum - a.value_;
-        const double error = (a.value_ - (sum - bPart)) + (b.value_ - bPart);
-        if (error == 0) return Exact(sum);
+        if (detail::sumIsExact(a.value_, b.value_, sum)) return Exact(sum);
     }
     return wideSum(a, b);
 }
