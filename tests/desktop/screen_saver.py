@@ -3,8 +3,8 @@
 XScreenSaver as one of its hacks, and in a window that this test made and resizes.
 
 Each screenshot is taken with the program stopped (SIGSTOP), and must equal, pixel for pixel, the
-headless picture of the same seed at some step at or before the step the run recorded at its end
-(searched back from there), letterboxed as the program letterboxes it.
+headless picture of the same seed at some step at or before the step the run recorded at its end,
+letterboxed as the program letterboxes it.
 
     screen_saver.py SCENARIO --binary PATH --x-tool PATH
 """
@@ -21,8 +21,6 @@ from run_in_x import Failure, check, program_env, run_scenarios
 
 RASTER = (640, 480)
 SEED = "7"
-# How far back from the recorded end a screenshot's step is looked for.
-SEARCH_STEPS = 1500
 
 
 def wait_for(condition, what, timeout=15):
@@ -80,48 +78,89 @@ def letterboxed(picture, width, height):
 
 
 class Headless:
-    """The headless pictures of a seed, step by step."""
+    """The headless pictures of a seed, every step of a run in one go: recorded as a GIF at 50
+    steps and 50 frames a second, frame k of which shows step k."""
+
+    RATE = "50"
 
     def __init__(self, binary, directory):
         self.binary = binary
-        self.path = os.path.join(directory, "headless.png")
+        self.path = os.path.join(directory, "headless.gif")
 
-    def picture(self, steps):
-        subprocess.run([self.binary, "--headless", "--seed", SEED, "--steps", str(steps), "--png", self.path],
-                       stdin=subprocess.DEVNULL, check=True, timeout=60)
-        size, data = rgb(self.path)
-        check(size == RASTER, f"a headless picture of {size}")
-        return data
+    def pictures(self, last_step):
+        """The RGB picture of each step from 0 to `last_step`, in order."""
+        subprocess.run([self.binary, "--headless", "--seed", SEED, "--steps", str(last_step + 1),
+                        "--pace", self.RATE, "--record", self.path, "--fps", self.RATE],
+                       stdin=subprocess.DEVNULL, check=True, timeout=120)
+        # The GIF holds a changed picture once, for as long as it stands: decoded at its rate, each
+        # frame is one step again.
+        decoder = subprocess.Popen(["ffmpeg", "-v", "error", "-i", self.path, "-vf", "fps=" + self.RATE,
+                                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        size = 3 * RASTER[0] * RASTER[1]
+        try:
+            for _ in range(last_step + 1):
+                picture = decoder.stdout.read(size)
+                check(len(picture) == size, "the headless recording ended early")
+                yield picture
+        finally:
+            decoder.kill()
+            decoder.wait()
 
-    def step_shown(self, shot, end_step, what):
-        """The step, at or before `end_step`, whose picture the screenshot shows."""
-        (width, height), pixels = rgb(shot)
-        x, y, shown_width, shown_height = placement(width, height)
-        columns, rows = raster_samples(width, height)
-        shown = b"".join(pixels[3 * ((y + row) * width + x):3 * ((y + row) * width + x + shown_width)]
-                         for row in range(shown_height))
-        factor = shown_width // RASTER[0]
-        if factor >= 1:
-            # One pixel of each raster pixel's block: candidates then compare as they are.
-            at = [3 * (row * factor * shown_width + column * factor) for row in range(RASTER[1])
-                  for column in range(RASTER[0])]
-            shown = b"".join(shown[i:i + 3] for i in at)
+    def steps_shown(self, shots):
+        """For each (screenshot, end step, what) of `shots`, the latest step at or before its end
+        step whose picture the screenshot shows, letterboxed as the program letterboxes it."""
+        seen = [ShownPixels(*shot) for shot in shots]
+        for step, picture in enumerate(self.pictures(max(shot.end_step for shot in seen))):
+            for shot in seen:
+                if step <= shot.end_step:
+                    shot.compare(step, picture)
+        for shot in seen:
+            shot.report()
+        return [shot.step for shot in seen]
 
-        def seen_as(picture):
-            if factor >= 1:
-                return picture
-            return b"".join(picture[i:i + 3] for i in (3 * (RASTER[0] * row + column) for row in rows for column in columns))
 
-        for steps in range(end_step, max(0, end_step - SEARCH_STEPS), -1):
-            picture = self.picture(steps)
-            if seen_as(picture) == shown:
-                check(letterboxed(picture, width, height) == pixels,
-                      f"{what}: the picture of step {steps} fits, but not its scaling or borders")
-                drawn = sum(1 for i in range(0, len(picture), 3) if picture[i:i + 3] != b"\0\0\0")
-                check(drawn > 500, f"{what}: step {steps} has drawn only {drawn} pixels")
-                print(f"{what}: the picture of step {steps}, {end_step - steps} before the run's end")
-                return steps
-        raise Failure(f"{what}: no step from {end_step} back to {end_step - SEARCH_STEPS + 1} looks like it")
+class ShownPixels:
+    """The raster pixels that a screenshot shows, and the step that it was found to show."""
+
+    # Sampled pixels that each step is first compared by, before all of them.
+    SAMPLES = 997
+
+    def __init__(self, path, end_step, what):
+        self.end_step, self.what = end_step, what
+        (self.width, self.height), self.pixels = rgb(path)
+        x, y, shown_width, shown_height = placement(self.width, self.height)
+        columns, rows = raster_samples(self.width, self.height)
+        # Raster offset → the colour the window shows for it (the last one, where pixels repeat).
+        expected = {}
+        for at, row in enumerate(rows):
+            line = 3 * ((y + at) * self.width + x)
+            for across, column in enumerate(columns):
+                here = line + 3 * across
+                expected[3 * (row * RASTER[0] + column)] = self.pixels[here:here + 3]
+        self.expected = list(expected.items())
+        self.sampled = self.expected[::max(1, len(self.expected) // self.SAMPLES)]
+        self.step = None
+        self.closest = (len(self.sampled) + 1, None)
+
+    def compare(self, step, picture):
+        differing = sum(1 for at, colour in self.sampled if picture[at:at + 3] != colour)
+        if differing < self.closest[0]:
+            self.closest = (differing, step)
+        if differing == 0 and all(picture[at:at + 3] == colour for at, colour in self.expected):
+            self.step, self.picture = step, picture
+
+    def report(self):
+        if self.step is None:
+            differing, step = self.closest
+            raise Failure(f"{self.what}: no step from {self.end_step} back to 0 looks like the "
+                          f"{self.width} x {self.height} screenshot; closest, step {step}: {differing} "
+                          f"of {len(self.sampled)} sampled pixels differ")
+        check(letterboxed(self.picture, self.width, self.height) == self.pixels,
+              f"{self.what}: the picture of step {self.step} fits, but not its scaling or borders")
+        drawn = sum(1 for i in range(0, len(self.picture), 3) if self.picture[i:i + 3] != b"\0\0\0")
+        check(drawn > 500, f"{self.what}: step {self.step} has drawn only {drawn} pixels")
+        print(f"{self.what}: the picture of step {self.step}, {self.end_step - self.step} before the run's end")
 
 
 def ended_after(record):
@@ -171,8 +210,10 @@ def run_in_held_window(args, env, directory, name, size, window_option, settle, 
     later a screenshot taken. (window, run, record, screenshot)"""
     window = HeldWindow(args.x_tool, env, *size)
     record = os.path.join(directory, f"{name}.keys")
+    # A session of its own: stopped for its screenshot, the program must not be in a process group
+    # that a sibling's exit could orphan, for the kernel sends such a group SIGHUP.
     run = subprocess.Popen([args.binary, *window_option(window.id), "--seed", SEED, "--record-keys", record],
-                           env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                           env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
     time.sleep(settle)
     window.tell(f"resize {resized[0]} {resized[1]}")
     time.sleep(0.5)
@@ -183,7 +224,7 @@ def run_in_held_window(args, env, directory, name, size, window_option, settle, 
 
 def scenario_window_id(args, server, directory):
     env = program_env(server.display)
-    headless = Headless(args.binary, directory)
+    shots = []
 
     # Drawn at a whole factor, following the window as it grows; destroying the window ends the run.
     window, run, record, shot = run_in_held_window(args, env, directory, "grown", (800, 600),
@@ -193,7 +234,7 @@ def scenario_window_id(args, server, directory):
     window.close()
     check(run.returncode == 0, f"a destroyed window: exit status {run.returncode}, {errors!r}")
     check(errors == b"", f"a destroyed window: standard error holds {errors!r}")
-    headless.step_shown(shot, ended_after(record), "the grown window")
+    shots.append((shot, ended_after(record), "the grown window"))
 
     # Below the raster's size (a preview pane): scaled down by sampling. SIGTERM ends the run at
     # once, status 0, and the window is left as it was. The option with one dash, the id in decimal.
@@ -203,7 +244,7 @@ def scenario_window_id(args, server, directory):
     _, errors = run.communicate(timeout=5)
     check(run.returncode == 0, f"SIGTERM: exit status {run.returncode}, {errors!r}")
     check(window_exists(env, window.id), "SIGTERM: the window is gone")
-    headless.step_shown(shot, ended_after(record), "the preview")
+    shots.append((shot, ended_after(record), "the preview"))
     window.tell("destroy")
     window.close()
 
@@ -215,6 +256,7 @@ def scenario_window_id(args, server, directory):
     check(missing.stderr.count("\n") == 1 and "0x1FFFFFFF" in missing.stderr,
           f"no such window: standard error holds {missing.stderr!r}")
     check(not os.path.exists(picture), "no such window: a picture was written")
+    Headless(args.binary, directory).steps_shown(shots)
 
 
 # Run by XScreenSaver
@@ -350,9 +392,8 @@ def scenario_xscreensaver(args, server, directory):
     with open(log_path, encoding="utf-8", errors="replace") as f:
         said = [line for line in f if line.startswith("trazolin:")]
     check(not said, f"the program said {said!r}")
-    headless = Headless(args.binary, directory)
-    for (what, _), shot, record in zip(SAVER_RUNS, shots, records):
-        headless.step_shown(shot, ended_after(record), f"the saver's window, {what}")
+    Headless(args.binary, directory).steps_shown(
+        [(shot, ended_after(record), f"the saver's window, {what}") for (what, _), shot, record in zip(SAVER_RUNS, shots, records)])
 
 
 SCENARIOS = {"window_id": scenario_window_id, "xscreensaver": scenario_xscreensaver}
