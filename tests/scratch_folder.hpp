@@ -1,6 +1,6 @@
 #pragma once
-// A folder of one test's own, removed with everything in it at the end, and the reading and
-// writing of whole files that the tests share.
+// A folder of one test's own, removed with everything in it at the end, and the listing of a
+// folder and the reading and writing of whole files that the tests share.
 
 #include <stdlib.h>
 
@@ -14,6 +14,16 @@
 #include <vector>
 
 namespace trazolin::test {
+
+// The names in a folder, sorted.
+inline std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 class ScratchFolder {
 public:
@@ -31,15 +41,7 @@ public:
 
     const std::string& folder() const { return folder_; }
     std::string path(std::string_view name) const { return folder_ + "/" + std::string(name); }
-    // The names in the folder, sorted.
-    std::vector<std::string> names() const {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-            found.push_back(entry.path().filename().string());
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
+    std::vector<std::string> names() const { return namesIn(folder_); }
 
 private:
     std::string folder_;

@@ -88,6 +88,13 @@ inline bool sumIsExact(double a, double b, double sum) {
     return (a - (sum - bPart)) + (b - bPart) == 0;
 }
 
+// How two exact values held in doubles compare.
+inline std::strong_ordering compareNarrow(double a, double b) {
+    if (a < b) return std::strong_ordering::less;
+    if (a > b) return std::strong_ordering::greater;
+    return std::strong_ordering::equal;
+}
+
 // Neither overflowed nor fallen into the subnormals, where a product may lose bits.
 inline bool fitsNormally(double value) {
     const auto exponentField = (bitCast<std::uint64_t>(value) >> 52) & 0x7FF;

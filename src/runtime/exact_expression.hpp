@@ -230,11 +230,7 @@ std::strong_ordering operator<=>(const A& a, const B& b) {
     bool exactly = true;
     const double x = left.inDouble(exactly);
     const double y = right.inDouble(exactly);
-    if (exactly) [[likely]] {
-        if (x < y) return std::strong_ordering::less;
-        if (x > y) return std::strong_ordering::greater;
-        return std::strong_ordering::equal;
-    }
+    if (exactly) [[likely]] return detail::compareNarrow(x, y);
     return detail::compareInFull(left, right);
 }
 template <typename A, typename B>

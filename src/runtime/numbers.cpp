@@ -100,11 +100,7 @@ Exact Exact::negated() const {
 }
 
 std::strong_ordering Exact::compare(const Exact& a, const Exact& b) {
-    if (!a.wide_ && !b.wide_) {
-        if (a.value_ < b.value_) return std::strong_ordering::less;
-        if (a.value_ > b.value_) return std::strong_ordering::greater;
-        return std::strong_ordering::equal;
-    }
+    if (!a.wide_ && !b.wide_) return detail::compareNarrow(a.value_, b.value_);
     const Int128 difference = wideSum(a, b.negated()).significand_;
     if (difference < 0) return std::strong_ordering::less;
     if (difference > 0) return std::strong_ordering::greater;

@@ -22,14 +22,10 @@ template <typename Expression>
     requires isExactExpressionNode<Expression>
 float toSingle(const Expression& expression);
 // To the nearest integer, ties to even; values beyond the range saturate at its ends.
-inline std::int16_t roundToInt16(const Exact& value);
-inline std::int32_t roundToInt32(const Exact& value);
-template <typename Expression>
-    requires isExactExpressionNode<Expression>
-std::int16_t roundToInt16(const Expression& expression);
-template <typename Expression>
-    requires isExactExpressionNode<Expression>
-std::int32_t roundToInt32(const Expression& expression);
+template <ExactExpression Value>
+std::int16_t roundToInt16(const Value& value);
+template <ExactExpression Value>
+std::int32_t roundToInt32(const Value& value);
 // roundToInt32(x) divided by n, truncated toward zero; a zero divisor raises error 11.
 float intQuotient(const Exact& x, std::int32_t n,
                   SourceLocation where = SourceLocation::current());
@@ -125,24 +121,14 @@ float toSingle(const Expression& expression) {
     return toSingle(detail::inFull(expression));
 }
 
-inline std::int16_t roundToInt16(const Exact& value) {
+template <ExactExpression Value>
+std::int16_t roundToInt16(const Value& value) {
     return static_cast<std::int16_t>(detail::roundToInteger(value, -32768, 32767));
 }
 
-inline std::int32_t roundToInt32(const Exact& value) {
+template <ExactExpression Value>
+std::int32_t roundToInt32(const Value& value) {
     return static_cast<std::int32_t>(detail::roundToInteger(value, -2147483647 - 1, 2147483647));
-}
-
-template <typename Expression>
-    requires isExactExpressionNode<Expression>
-std::int16_t roundToInt16(const Expression& expression) {
-    return static_cast<std::int16_t>(detail::roundToInteger(expression, -32768, 32767));
-}
-
-template <typename Expression>
-    requires isExactExpressionNode<Expression>
-std::int32_t roundToInt32(const Expression& expression) {
-    return static_cast<std::int32_t>(detail::roundToInteger(expression, -2147483647 - 1, 2147483647));
 }
 
 // The same as roundToInt32(exact(value)) for a single, without building its exact value: the

@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-from run_in_x import Failure, check, program_env, run_scenarios
+from run_in_x import Failure, check, program_env, rgb_pixels, run_scenarios
 
 RASTER = (640, 480)
 SEED = "7"
@@ -34,13 +34,6 @@ def wait_for(condition, what, timeout=15):
 
 
 # Pictures
-
-def rgb(path):
-    """(width, height), 8-bit RGB bytes of a picture."""
-    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
-    data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-    return tuple(int(n) for n in size.stdout.split()), data
-
 
 def placement(width, height):
     """Where the program puts the raster in a window: (x, y, shown width, shown height)."""
@@ -128,7 +121,7 @@ class ShownPixels:
 
     def __init__(self, path, end_step, what):
         self.end_step, self.what = end_step, what
-        (self.width, self.height), self.pixels = rgb(path)
+        (self.width, self.height), self.pixels = rgb_pixels(path)
         x, y, shown_width, shown_height = placement(self.width, self.height)
         columns, rows = raster_samples(self.width, self.height)
         # Raster offset → the colour the window shows for it (the last one, where pixels repeat).

@@ -283,8 +283,7 @@ TEST_F(RecordedRun, AFullDiskEndsInOneLineAndLeavesNoPartialFile) {
     if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
     const std::string video = small + "/run.mkv";
     const test::ProcessResult result = runTrazolin({"--headless", "--steps", "3000", "--record", video});
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(small)) left.push_back(entry.path().filename().string());
+    const std::vector<std::string> left = test::namesIn(small);
     ::umount(small.c_str());
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardError, "trazolin: cannot write " + video + ": " + std::strerror(ENOSPC) + "\n");
