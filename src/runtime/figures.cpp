@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/numbers.hpp"
@@ -12,8 +13,6 @@ namespace trazolin {
 namespace {
 
 constexpr std::ptrdiff_t rowStride = DisplaySurface::width;
-// From this many pixels per row on, a shallow segment is filled row run by row run.
-constexpr int shortestFilledRun = 8;
 
 enum Outcode : unsigned { leftOf = 1, rightOf = 2, above = 4, below = 8 };
 
@@ -72,60 +71,96 @@ inline void fillRun(std::uint8_t* start, std::uint8_t colour, std::size_t count)
     }
 }
 
-// A segment with few rows: row k starts at column step ceil((4k - 3)·dx / 4n), so each run is
-// one fill. The start is carried with its remainder, so no division is needed past row 1.
-void fillShallowRuns(std::uint8_t* start, std::ptrdiff_t rowStep, int dx, int n, std::uint8_t colour) {
-    const int fourN = 4 * n;
-    const int runQuotient = dx / n;
-    const int runRemainder = 4 * (dx % n);
+// floor((first + k·step) / denominator) for k = 0, 1, ...: each from its own numerator by a
+// multiplication, so that none waits for the one before it. With numerators below 2^21 and
+// denominators below 2^11, the reciprocal rounded up to 42 fraction bits gives the exact
+// quotient, and the product stays below 2^64.
+class ExactQuotients {
+public:
+    ExactQuotients(int first, int step, int denominator)
+        : numerator_(static_cast<std::uint64_t>(first)),
+          step_(static_cast<std::uint64_t>(step)),
+          reciprocal_(((std::uint64_t{1} << fractionBits) + static_cast<std::uint64_t>(denominator) - 1) /
+                      static_cast<std::uint64_t>(denominator)) {}
+    int next() {
+        const auto quotient = static_cast<int>((numerator_ * reciprocal_) >> fractionBits);
+        numerator_ += step_;
+        return quotient;
+    }
+
+private:
+    static constexpr int fractionBits = 42;
+    std::uint64_t numerator_;
+    std::uint64_t step_;
+    std::uint64_t reciprocal_;
+};
+static_assert(4 * (DisplaySurface::height - 1) < (1 << 11) &&
+                  4 * DisplaySurface::width * DisplaySurface::height < (1 << 21),
+              "the quotients of a segment on the surface stay exact");
+
+// A shallow segment row by row: row k from 1 on starts at column ceil((4k - 3)·dx / 4n), the
+// first row at 0, and the last ends at dx.
+ExactQuotients rowStarts(int dx, int n) { return {dx + 4 * n - 1, 4 * dx, 4 * n}; }
+
+// Every inner row's run is q or q + 1 pixels long, q = dx / n. With q in [W, 2W), two stores of
+// W pixels, at the run's start and at its end, cover it whatever its length: no row branches.
+template <std::size_t W>
+void fillRowRunsOf(std::uint8_t* start, std::ptrdiff_t rowStep, int dx, int n, std::uint8_t colour) {
+    using Word = std::conditional_t<W == 1, std::uint8_t,
+                                    std::conditional_t<W == 2, std::uint16_t,
+                                                       std::conditional_t<W == 4, std::uint32_t, std::uint64_t>>>;
+    const auto word = static_cast<Word>(0x0101010101010101ull * colour);
+    ExactQuotients starts = rowStarts(dx, n);
+    int runStart = starts.next();
+    fillRun(start, colour, static_cast<std::size_t>(runStart));
+    std::uint8_t* row = start + rowStep;
+    for (int k = 1; k < n; ++k, row += rowStep) {
+        const int runEnd = starts.next();
+        std::memcpy(row + runStart, &word, W);
+        std::memcpy(row + runEnd - static_cast<int>(W), &word, W);
+        runStart = runEnd;
+    }
+    fillRun(row + runStart, colour, static_cast<std::size_t>(dx + 1 - runStart));
+}
+
+// Rows long enough that a fill's own branches cost little beside its stores.
+void fillLongRowRuns(std::uint8_t* start, std::ptrdiff_t rowStep, int dx, int n, std::uint8_t colour) {
+    ExactQuotients starts = rowStarts(dx, n);
     int runStart = 0;
-    int nextStart = (dx + fourN - 1) / fourN;
-    int remainder = nextStart * fourN - dx;  // nextStart·4n − (4k − 3)·dx, in [0, 4n)
-    for (int k = 1; k <= n; ++k) {
-        fillRun(start + runStart, colour, static_cast<std::size_t>(nextStart - runStart));
-        start += rowStep;
-        runStart = nextStart;
-        const int carry = runRemainder > remainder ? 1 : 0;
-        nextStart += runQuotient + carry;
-        remainder += carry * fourN - runRemainder;
+    for (int k = 1; k <= n; ++k, start += rowStep) {
+        const int runEnd = starts.next();
+        fillRun(start + runStart, colour, static_cast<std::size_t>(runEnd - runStart));
+        runStart = runEnd;
     }
     fillRun(start + runStart, colour, static_cast<std::size_t>(dx + 1 - runStart));
 }
 
-// Sets the major + 1 pixels of a segment from `start`, moving `along` each pixel and `minorStep`
-// more whenever the error term says so; the error term starts at 4·minor − major. The segment
-// is walked as two halves at once: the second half's start comes from the closed form
-// floor((4·k·minor + 3·major) / (4·major)), whose error term is 4·minor·(k + 1) + 3·major −
-// 4·major·(offset + 1). Two independent chains run twice as fast as one.
-void stepTwoChains(std::uint8_t* start, int major, int minor, std::ptrdiff_t along,
-                   std::ptrdiff_t minorStep, std::uint8_t colour) {
-    const int keep = 4 * minor;
-    const int step = 4 * (minor - major);
-    const int half = (major + 1) / 2;
-    const int offset = (4 * half * minor + 3 * major) / (4 * major);
-    std::uint8_t* first = start;
-    std::uint8_t* second = start + half * along + offset * minorStep;
-    int firstError = 4 * minor - major;
-    int secondError = 4 * minor * (half + 1) + 3 * major - 4 * major * (offset + 1);
-    const std::ptrdiff_t both = along + minorStep;
-    for (int k = 0; k < half; ++k) {
-        *first = colour;
-        *second = colour;
-        const bool firstSteps = firstError >= 0;
-        const bool secondSteps = secondError >= 0;
-        firstError += firstSteps ? step : keep;
-        secondError += secondSteps ? step : keep;
-        first += firstSteps ? both : along;
-        second += secondSteps ? both : along;
+void fillRowRuns(std::uint8_t* start, std::ptrdiff_t rowStep, int dx, int n, std::uint8_t colour) {
+    const int q = dx / n;
+    if (q >= 16) {
+        fillLongRowRuns(start, rowStep, dx, n, colour);
+    } else if (q >= 8) {
+        fillRowRunsOf<8>(start, rowStep, dx, n, colour);
+    } else if (q >= 4) {
+        fillRowRunsOf<4>(start, rowStep, dx, n, colour);
+    } else if (q >= 2) {
+        fillRowRunsOf<2>(start, rowStep, dx, n, colour);
+    } else {
+        fillRowRunsOf<1>(start, rowStep, dx, n, colour);
     }
-    if ((major + 1) % 2 != 0) *second = colour;  // an odd count leaves the last pixel
+}
+
+// A steep segment, one pixel a row: row i sets column floor((4i·dx + 3n) / 4n).
+void setOneEachRow(std::uint8_t* start, std::ptrdiff_t rowStep, int dx, int n, std::uint8_t colour) {
+    ExactQuotients columns(3 * n, 4 * dx, 4 * n);
+    for (int i = 0; i <= n; ++i, start += rowStep) start[columns.next()] = colour;
 }
 
 } // namespace
 
 // Sets the pixels of a segment whose ends lie inside the viewport. The minor coordinate steps
-// once the exact line lies a quarter pixel or more beyond it: the error term starts at
-// 4·minor − major.
+// once the exact line lies a quarter pixel or more beyond it: from the left end, pixel j of the
+// major + 1 lies floor((4j·minor + 3·major) / (4·major)) along the minor axis.
 void Figures::rasteriseInside(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t colour) {
     if (b.x < a.x) std::swap(a, b);
     const int dx = b.x - a.x;
@@ -137,10 +172,8 @@ void Figures::rasteriseInside(std::uint8_t* pixels, PixelPoint a, PixelPoint b, 
     if (n < dx) {
         if (n == 0) {
             fillRun(pixel, colour, static_cast<std::size_t>(dx + 1));
-        } else if (dx >= shortestFilledRun * n) {
-            fillShallowRuns(pixel, rowStep, dx, n, colour);
         } else {
-            stepTwoChains(pixel, dx, n, 1, rowStep, colour);
+            fillRowRuns(pixel, rowStep, dx, n, colour);
         }
         return;
     }
@@ -148,7 +181,7 @@ void Figures::rasteriseInside(std::uint8_t* pixels, PixelPoint a, PixelPoint b, 
         for (int i = 0; i <= n; ++i, pixel += rowStep) *pixel = colour;
         return;
     }
-    stepTwoChains(pixel, n, dx, rowStep, 1, colour);
+    setOneEachRow(pixel, rowStep, dx, n, colour);
 }
 
 namespace {
