@@ -129,6 +129,38 @@ TEST_F(FigureDrawing, LinesSetTheSamePixelsWithTheirEndsExchanged) {
     }
 }
 
+// Every width and height a segment can span, from the top-left corner and up from the
+// bottom-left one: each pixel of its closed form is set and taken off again, and whatever
+// else it set is left over on the surface.
+TEST_F(FigureDrawing, EverySpanOfTheSurfaceSetsItsClosedFormRaster) {
+    std::uint8_t* const pixels = surface->row(0);
+    const auto takeOff = [&](int x, int y) {
+        std::uint8_t& pixel = pixels[y * DisplaySurface::width + x];
+        const bool wasSet = pixel != 0;
+        pixel = 0;
+        return wasSet;
+    };
+    for (int dx = 0; dx < DisplaySurface::width; ++dx) {
+        for (int n = 0; n < DisplaySurface::height; ++n) {
+            const bool down = (dx + n) % 2 == 0;
+            const PixelPoint start = at(0, down ? 0 : 479);
+            const int rowSign = down ? 1 : -1;
+            const PixelPoint end = at(dx, start.y + rowSign * n);
+            Figures::rasteriseInside(pixels, (dx % 3 == 0) ? end : start, (dx % 3 == 0) ? start : end, 1);
+            bool complete = true;
+            if (n < dx) {
+                for (int j = 0; j <= dx; ++j) complete &= takeOff(j, start.y + rowSign * ((4 * j * n + 3 * dx) / (4 * dx)));
+            } else if (n == 0) {
+                complete = takeOff(0, start.y);
+            } else {
+                for (int i = 0; i <= n; ++i) complete &= takeOff((4 * i * dx + 3 * n) / (4 * n), start.y + rowSign * i);
+            }
+            ASSERT_TRUE(complete) << "a pixel missing from the span " << dx << " by " << n;
+        }
+        ASSERT_TRUE(blank()) << "pixels off the line among the spans " << dx << " wide";
+    }
+}
+
 struct ClipCase {
     const char* name;
     PixelPoint p, q;
