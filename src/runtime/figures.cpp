@@ -339,10 +339,10 @@ PixelPoint pixelPoint(int x, int y) { return {static_cast<std::int16_t>(x), stat
 } // namespace
 
 inline Figures::Ends Figures::takeBothPoints() {
-    const PixelPoint first = firstPoint_.isSet() ? pixelPoint(firstPoint_.x(), firstPoint_.y()) : surface_.lastPoint;
-    const PixelPoint second = secondPoint_.isSet() ? pixelPoint(secondPoint_.x(), secondPoint_.y()) : first;
-    firstPoint_.clear();
-    secondPoint_.clear();
+    const PixelPoint first = slots_.first.isSet() ? pixelPoint(slots_.first.x(), slots_.first.y()) : surface_.lastPoint;
+    const PixelPoint second = slots_.second.isSet() ? pixelPoint(slots_.second.x(), slots_.second.y()) : first;
+    slots_.first.clear();
+    slots_.second.clear();
     surface_.lastPoint = second;
     return {first, second};
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "runtime/library_fallbacks.hpp"
@@ -51,8 +52,8 @@ public:
     explicit Figures(DisplaySurface& surface) : surface_(surface) {}
 
     // A point is rounded to pixels as it is set: that is all a drawing call does with it.
-    void setFirstPoint(float x, float y) { firstPoint_.set(pixelPointWord(x, y)); }
-    void setSecondPoint(float x, float y) { secondPoint_.set(pixelPointWord(x, y)); }
+    void setFirstPoint(float x, float y) { slots_.first.set(pixelPointWord(x, y)); }
+    void setSecondPoint(float x, float y) { slots_.second.set(pixelPointWord(x, y)); }
 
     // Mode 1 draws the outline of the box the two points span, any other mode the segment
     // between them. Every style is drawn solid: the program only ever asks for 0xFFFF.
@@ -78,15 +79,23 @@ private:
         int x() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word_)); }
         int y() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word_ >> 32)); }
         void clear() { word_ = empty; }
+        std::uint64_t word() const { return word_; }
 
     private:
         static constexpr std::uint64_t empty = 0x80000000u;
         std::uint64_t word_ = empty;
     };
+    struct Slots {
+        PointSlot first;
+        PointSlot second;
+    };
     struct Ends {
         PixelPoint first;
         PixelPoint second;
     };
+    // Both slots set and both points inside the viewport. An empty slot's x lies left of any
+    // viewport, so one test answers both.
+    bool bothEndsInside() const;
     // The first slot's point, or lastPoint when it is empty; it becomes lastPoint.
     PixelPoint takeFirstPoint();
     // The points a line takes from the two slots: an empty slot stands for the point taken
@@ -99,8 +108,7 @@ private:
     [[gnu::noinline]] void drawCircleClipped(PixelPoint centre, int radius, std::uint8_t colour);
 
     DisplaySurface& surface_;
-    PointSlot firstPoint_;
-    PointSlot secondPoint_;
+    Slots slots_;
 };
 
 // The colour a drawing call's colour argument selects.
@@ -113,36 +121,52 @@ inline std::uint8_t selectColour(std::int16_t colour) {
 
 inline PixelPoint Figures::takeFirstPoint() {
     const PixelPoint point =
-        firstPoint_.isSet()
-            ? PixelPoint{static_cast<std::int16_t>(firstPoint_.x()), static_cast<std::int16_t>(firstPoint_.y())}
+        slots_.first.isSet()
+            ? PixelPoint{static_cast<std::int16_t>(slots_.first.x()), static_cast<std::int16_t>(slots_.first.y())}
             : surface_.lastPoint;
-    firstPoint_.clear();
+    slots_.first.clear();
     surface_.lastPoint = point;
     return point;
+}
+
+inline bool Figures::bothEndsInside() const {
+    const Viewport& viewport = surface_.viewport;
+#if defined(__SSE2__)
+    // x1, y1, x2, y2 against left, top, left, top and right, bottom, right, bottom at once.
+    // Each word read alone, as it was written: one read across both would wait for the stores.
+    const __m128i ends = _mm_set_epi64x(static_cast<std::int64_t>(slots_.second.word()),
+                                        static_cast<std::int64_t>(slots_.first.word()));
+    static_assert(sizeof(Viewport) == 8);
+    std::int64_t edgeWord;
+    std::memcpy(&edgeWord, &viewport, sizeof edgeWord);
+    const __m128i edges16 = _mm_cvtsi64_si128(edgeWord);
+    const __m128i edges = _mm_srai_epi32(_mm_unpacklo_epi16(edges16, edges16), 16);
+    const __m128i low = _mm_shuffle_epi32(edges, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m128i high = _mm_shuffle_epi32(edges, _MM_SHUFFLE(3, 2, 3, 2));
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi32(ends, low), _mm_cmpgt_epi32(ends, high))) == 0;
+#else
+    // Unsigned offsets from the viewport's corner: one comparison tests both sides of an axis.
+    const auto columns = static_cast<unsigned>(viewport.right - viewport.left);
+    const auto rows = static_cast<unsigned>(viewport.bottom - viewport.top);
+    const auto inside = [&](const PointSlot& slot) {
+        return slot.isSet() && static_cast<unsigned>(slot.x() - viewport.left) <= columns &&
+               static_cast<unsigned>(slot.y() - viewport.top) <= rows;
+    };
+    return inside(slots_.first) && inside(slots_.second);
+#endif
 }
 
 inline void Figures::drawLine(std::int16_t colour, std::uint16_t /*style*/, std::int16_t mode) {
     const std::uint8_t selected = selectColour(colour);
     const bool box = mode == boxOutline;
-    if (!firstPoint_.isSet() || !secondPoint_.isSet()) {
+    // A segment or a box is inside the viewport when both its ends are.
+    if (!bothEndsInside()) {
         drawLineInFull(selected, box);
         return;
     }
-    const int x1 = firstPoint_.x(), y1 = firstPoint_.y(), x2 = secondPoint_.x(), y2 = secondPoint_.y();
-    // A segment or a box is inside the viewport when both its ends are. Unsigned offsets from
-    // the viewport's corner: one comparison tests both sides of an axis.
-    const Viewport& viewport = surface_.viewport;
-    const auto columns = static_cast<unsigned>(viewport.right - viewport.left);
-    const auto rows = static_cast<unsigned>(viewport.bottom - viewport.top);
-    const auto inside = [&](int x, int y) {
-        return static_cast<unsigned>(x - viewport.left) <= columns && static_cast<unsigned>(y - viewport.top) <= rows;
-    };
-    if (!inside(x1, y1) || !inside(x2, y2)) {
-        drawLineInFull(selected, box);
-        return;
-    }
-    firstPoint_.clear();
-    secondPoint_.clear();
+    const int x1 = slots_.first.x(), y1 = slots_.first.y(), x2 = slots_.second.x(), y2 = slots_.second.y();
+    slots_.first.clear();
+    slots_.second.clear();
     const PixelPoint second{static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2)};
     surface_.lastPoint = second;
     if (box) {
