@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "runtime/numbers.hpp"
+#include "runtime/row_runs.hpp"
 #include "runtime/termination.hpp"
 
 namespace trazolin {
 namespace {
 
-constexpr std::ptrdiff_t rowStride = DisplaySurface::width;
 
 enum Outcode : unsigned { leftOf = 1, rightOf = 2, above = 4, below = 8 };
 
@@ -39,36 +39,6 @@ std::int64_t roundedQuotient(std::int64_t numerator, std::int64_t denominator) {
         --quotient;
     }
     return quotient;
-}
-
-// Fills a run of fewer than 64 pixels without the cost of a call: two stores of the widest size
-// that fits, the second overlapping the first, or eight-byte stores up to the last.
-inline void fillShortRun(std::uint8_t* start, std::uint8_t colour, std::size_t count) {
-    const std::uint64_t eight = 0x0101010101010101ull * colour;
-    if (count >= 8) {
-        for (std::size_t at = 0; at + 8 < count; at += 8) std::memcpy(start + at, &eight, 8);
-        std::memcpy(start + count - 8, &eight, 8);
-    } else if (count >= 4) {
-        const auto four = static_cast<std::uint32_t>(eight);
-        std::memcpy(start, &four, 4);
-        std::memcpy(start + count - 4, &four, 4);
-    } else if (count >= 2) {
-        const auto two = static_cast<std::uint16_t>(eight);
-        std::memcpy(start, &two, 2);
-        std::memcpy(start + count - 2, &two, 2);
-    } else if (count == 1) {
-        *start = colour;
-    }
-}
-
-constexpr std::size_t shortestLongRun = 64;
-
-inline void fillRun(std::uint8_t* start, std::uint8_t colour, std::size_t count) {
-    if (count >= shortestLongRun) {
-        std::memset(start, colour, count);
-    } else {
-        fillShortRun(start, colour, count);
-    }
 }
 
 // floor((first + k·step) / denominator) for k = 0, 1, ...: each from its own numerator by a
@@ -184,49 +154,10 @@ void Figures::rasteriseInside(std::uint8_t* pixels, PixelPoint a, PixelPoint b, 
     setOneEachRow(pixel, rowStep, dx, n, colour);
 }
 
-namespace {
-
-// The sides of a box between its rows, two rows a pass.
-inline void fillBoxColumns(std::uint8_t* leftColumn, std::ptrdiff_t across, int rows, std::uint8_t colour) {
-    for (; rows >= 2; rows -= 2, leftColumn += 2 * rowStride) {
-        leftColumn[0] = colour;
-        leftColumn[across] = colour;
-        leftColumn[rowStride] = colour;
-        leftColumn[rowStride + across] = colour;
-    }
-    if (rows > 0) {
-        leftColumn[0] = colour;
-        leftColumn[across] = colour;
-    }
-}
-
-// A box whose rows are long enough for memset: apart, so that a small box makes no call and
-// saves no registers.
-[[gnu::noinline]] void fillWideBox(std::uint8_t* topLeft, std::size_t width, int height, std::uint8_t colour) {
+void Figures::fillWideBox(std::uint8_t* topLeft, std::size_t width, int height, std::uint8_t colour) {
     std::memset(topLeft, colour, width);
     std::memset(topLeft + (height - 1) * rowStride, colour, width);
     fillBoxColumns(topLeft + rowStride, static_cast<std::ptrdiff_t>(width) - 1, height - 2, colour);
-}
-
-} // namespace
-
-// A box wholly inside the viewport, by its sides: its rows as two fills and the rows between
-// as two stores each, the same pixels as its four segments without clipping any of them.
-void Figures::fillBoxInside(std::uint8_t* pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
-    const int left = x1 < x2 ? x1 : x2;
-    const int right = x1 < x2 ? x2 : x1;
-    const int top = y1 < y2 ? y1 : y2;
-    const int bottom = y1 < y2 ? y2 : y1;
-    const auto width = static_cast<std::size_t>(right - left + 1);
-    const int height = bottom - top + 1;
-    std::uint8_t* const topLeft = pixels + top * rowStride + left;
-    if (width >= shortestLongRun) {
-        fillWideBox(topLeft, width, height, colour);
-        return;
-    }
-    fillShortRun(topLeft, colour, width);
-    fillShortRun(topLeft + (height - 1) * rowStride, colour, width);
-    fillBoxColumns(topLeft + rowStride, right - left, height - 2, colour);
 }
 
 namespace {

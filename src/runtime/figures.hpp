@@ -9,6 +9,7 @@
 
 #include "runtime/library_fallbacks.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/row_runs.hpp"
 #include "runtime/screen.hpp"
 #include "runtime/termination.hpp"
 
@@ -106,6 +107,10 @@ private:
     // that the common case, drawn where it is called, stays short.
     [[gnu::noinline]] void drawLineInFull(std::uint8_t colour, bool box);
     [[gnu::noinline]] void drawCircleClipped(PixelPoint centre, int radius, std::uint8_t colour);
+    // A box whose rows are long enough for memset: apart, so that a small box, drawn where it
+    // is called, makes no call and saves no registers.
+    [[gnu::noinline]] static void fillWideBox(std::uint8_t* topLeft, std::size_t width, int height,
+                                              std::uint8_t colour);
 
     DisplaySurface& surface_;
     Slots slots_;
@@ -127,6 +132,25 @@ inline PixelPoint Figures::takeFirstPoint() {
     slots_.first.clear();
     surface_.lastPoint = point;
     return point;
+}
+
+// A box wholly inside the viewport, by its sides: its rows as two fills and the rows between
+// as two stores each, the same pixels as its four segments without clipping any of them.
+inline void Figures::fillBoxInside(std::uint8_t* pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    const int left = x1 < x2 ? x1 : x2;
+    const int right = x1 < x2 ? x2 : x1;
+    const int top = y1 < y2 ? y1 : y2;
+    const int bottom = y1 < y2 ? y2 : y1;
+    const auto width = static_cast<std::size_t>(right - left + 1);
+    const int height = bottom - top + 1;
+    std::uint8_t* const topLeft = pixels + top * rowStride + left;
+    if (width >= shortestLongRun) {
+        fillWideBox(topLeft, width, height, colour);
+        return;
+    }
+    fillShortRun(topLeft, colour, width);
+    fillShortRun(topLeft + (height - 1) * rowStride, colour, width);
+    fillBoxColumns(topLeft + rowStride, right - left, height - 2, colour);
 }
 
 inline bool Figures::bothEndsInside() const {
