@@ -296,7 +296,7 @@ void Figures::drawLineInFull(std::uint8_t colour, bool box) {
     drawSegment({p.x, p.y}, {p.x, q.y}, colour);
 }
 
-void Figures::drawCircleClipped(PixelPoint centre, int radius, std::uint8_t colour) {
+void Figures::drawCircleClipped(Centre centre, int radius, std::uint8_t colour) {
     const Viewport viewport = surface_.viewport;
     // Unsigned offsets from the viewport's corner: one comparison tests both sides of an axis.
     const auto columns = static_cast<unsigned>(viewport.right - viewport.left);

@@ -97,8 +97,12 @@ private:
     // Both slots set and both points inside the viewport. An empty slot's x lies left of any
     // viewport, so one test answers both.
     bool bothEndsInside() const;
+    struct Centre {
+        int x;
+        int y;
+    };
     // The first slot's point, or lastPoint when it is empty; it becomes lastPoint.
-    PixelPoint takeFirstPoint();
+    Centre takeFirstPoint();
     // The points a line takes from the two slots: an empty slot stands for the point taken
     // before it. Both slots are emptied and the second point becomes lastPoint.
     Ends takeBothPoints();
@@ -106,7 +110,7 @@ private:
     // Lines and boxes with an empty slot, or an end or a corner outside the viewport: apart, so
     // that the common case, drawn where it is called, stays short.
     [[gnu::noinline]] void drawLineInFull(std::uint8_t colour, bool box);
-    [[gnu::noinline]] void drawCircleClipped(PixelPoint centre, int radius, std::uint8_t colour);
+    [[gnu::noinline]] void drawCircleClipped(Centre centre, int radius, std::uint8_t colour);
     // A box whose rows are long enough for memset: apart, so that a small box, drawn where it
     // is called, makes no call and saves no registers.
     [[gnu::noinline]] static void fillWideBox(std::uint8_t* topLeft, std::size_t width, int height,
@@ -124,13 +128,13 @@ inline std::uint8_t selectColour(std::int16_t colour) {
     return lowByte > highestColour ? highestColour : lowByte;
 }
 
-inline PixelPoint Figures::takeFirstPoint() {
-    const PixelPoint point =
-        slots_.first.isSet()
-            ? PixelPoint{static_cast<std::int16_t>(slots_.first.x()), static_cast<std::int16_t>(slots_.first.y())}
-            : surface_.lastPoint;
+inline Figures::Centre Figures::takeFirstPoint() {
+    // Kept as ints from the slot's word: packing them into a PixelPoint and out again would
+    // stand between the conversion and the circle's first store.
+    Centre point{surface_.lastPoint.x, surface_.lastPoint.y};
+    if (slots_.first.isSet()) point = {slots_.first.x(), slots_.first.y()};
     slots_.first.clear();
-    surface_.lastPoint = point;
+    surface_.lastPoint = {static_cast<std::int16_t>(point.x), static_cast<std::int16_t>(point.y)};
     return point;
 }
 
@@ -202,7 +206,7 @@ inline void Figures::drawLine(std::int16_t colour, std::uint16_t /*style*/, std:
 }
 
 inline void Figures::drawCircle(float radius, std::int16_t colour, SourceLocation where) {
-    const PixelPoint centre = takeFirstPoint();
+    const Centre centre = takeFirstPoint();
     if (colour < -1) raiseRuntimeError(5, where);
     if (std::signbit(radius)) raiseRuntimeError(5, where);  // -0.0 as well
     const std::int32_t r = roundToInt32(radius);
