@@ -311,6 +311,32 @@ TEST_F(FigureDrawing, CircleOfRadiusTenIsSymmetricWithAFlatTop) {
 
 // A circle that crosses the surface's edge sets exactly the on-surface points of the same
 // circle drawn wholly inside.
+// The textbook midpoint circle: its eight points at every step while x <= y.
+PixelSet midpointCircle(int cx, int cy, int radius) {
+    PixelSet pixels;
+    for (int x = 0, y = radius, d = 1 - radius; x <= y; ++x) {
+        for (const auto& [dx, dy] : {std::pair{x, y}, std::pair{y, x}}) {
+            pixels.insert({{cx + dx, cy + dy}, {cx - dx, cy + dy}, {cx + dx, cy - dy}, {cx - dx, cy - dy}});
+        }
+        if (d >= 0) {
+            d += 2 * (x - y) + 5;
+            --y;
+        } else {
+            d += 2 * x + 3;
+        }
+    }
+    return pixels;
+}
+
+// Small circles take their steps one at a time and large ones two at a time where they can:
+// every radius that fits the surface, on both sides of that change.
+TEST_F(FigureDrawing, EveryRadiusThatFitsSetsTheMidpointCircle) {
+    for (int radius = 0; radius < DisplaySurface::height / 2; ++radius) {
+        ASSERT_EQ(circleOnFresh(320, 240, static_cast<float>(radius)), midpointCircle(320, 240, radius))
+            << "radius " << radius;
+    }
+}
+
 TEST_F(FigureDrawing, CirclesCrossingTheEdgeKeepTheirPointsOnTheSurface) {
     const std::pair<int, int> centres[] = {{5, 5},     {0, 0},     {639, 479}, {3, 240},  {320, 476}, {-30, 100},
                                            {660, 300}, {320, -5},  {700, -20}, {10, 10},  {629, 469}, {9, 240},

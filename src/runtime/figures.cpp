@@ -180,6 +180,79 @@ void midpointSteps(int radius, Plot plot) {
 
 } // namespace
 
+namespace {
+
+// From this radius on, a circle's steps go two at a time wherever they can: below it the runs
+// on the top and bottom rows are too short to repay the extra decision.
+constexpr int shortestPairedRadius = 18;
+
+// The steps of a circle inside the viewport from x = 1 on, y and d as the first step left them.
+// Where a step keeps its row, the next step's points on the rows cy ± y lie beside its own, so
+// each side of both rows takes one two-byte store for the two steps.
+void stepInPairs(std::uint8_t* const c, std::ptrdiff_t y, std::ptrdiff_t d, std::uint8_t colour) {
+    const auto two = static_cast<std::uint16_t>(colour * 0x0101u);
+    std::uint8_t* aboveByX = c - rowStride;
+    std::uint8_t* belowByX = c + rowStride;
+    std::uint8_t* aboveByY = c - y * rowStride;
+    std::uint8_t* belowByY = c + y * rowStride;
+    const auto setByX = [&] {
+        aboveByX[-y] = colour;
+        aboveByX[y] = colour;
+        belowByX[-y] = colour;
+        belowByX[y] = colour;
+    };
+    const auto nextRowByX = [&] {
+        aboveByX -= rowStride;
+        belowByX += rowStride;
+    };
+    const auto nextRowByY = [&] {
+        --y;
+        aboveByY += rowStride;
+        belowByY -= rowStride;
+    };
+    for (std::ptrdiff_t x = 1;;) {
+        if (x >= y) {
+            if (x == y) aboveByX[x] = aboveByX[-x] = belowByX[x] = belowByX[-x] = colour;
+            return;
+        }
+        setByX();
+        // A step that moves on, or one whose next step is the last or the diagonal, goes alone.
+        if (d >= 0 || x + 1 >= y) {
+            aboveByY[-x] = colour;
+            aboveByY[x] = colour;
+            belowByY[-x] = colour;
+            belowByY[x] = colour;
+            if (d >= 0) {
+                d += 2 * (x - y) + 5;
+                nextRowByY();
+            } else {
+                d += 2 * x + 3;
+            }
+            ++x;
+            nextRowByX();
+            continue;
+        }
+        d += 2 * x + 3;
+        std::memcpy(aboveByY + x, &two, 2);
+        std::memcpy(aboveByY - x - 1, &two, 2);
+        std::memcpy(belowByY + x, &two, 2);
+        std::memcpy(belowByY - x - 1, &two, 2);
+        ++x;
+        nextRowByX();
+        setByX();
+        if (d >= 0) {
+            d += 2 * (x - y) + 5;
+            nextRowByY();
+        } else {
+            d += 2 * x + 3;
+        }
+        ++x;
+        nextRowByX();
+    }
+}
+
+} // namespace
+
 // A circle wholly inside the viewport around the pixel `c`. The midpoint circle's eight points
 // of a step lie on four rows, cy ± x and cy ± y. The first step's points lie on the axes and a
 // step with x = y on the diagonals: four pixels each, so they are set once. A step with x > y
@@ -198,6 +271,10 @@ void Figures::drawCircleInside(std::uint8_t* const c, int radius, std::uint8_t c
         --y;
     } else {
         d += 3;
+    }
+    if (radius >= shortestPairedRadius) {
+        stepInPairs(c, y, d, colour);
+        return;
     }
     // Each point is a row pointer and a column offset, the offsets kept with both signs so
     // that a store needs no arithmetic of its own.
