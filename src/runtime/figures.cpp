@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "runtime/circle_stamps.hpp"
 #include "runtime/numbers.hpp"
 #include "runtime/row_runs.hpp"
 #include "runtime/termination.hpp"
@@ -182,12 +183,8 @@ void midpointSteps(int radius, Plot plot) {
 
 namespace {
 
-// From this radius on, a circle's steps go two at a time wherever they can: below it the runs
-// on the top and bottom rows are too short to repay the extra decision.
-constexpr int shortestPairedRadius = 18;
-
-// The steps of a circle inside the viewport from x = 1 on, y and d as the first step left them.
-// Where a step keeps its row, the next step's points on the rows cy ± y lie beside its own, so
+// The steps of a circle inside the viewport from x = 1 on, y and d as the first step left them,
+// two at a time wherever they can: where a step keeps its row, the next step's points on the rows cy ± y lie beside its own, so
 // each side of both rows takes one two-byte store for the two steps.
 void stepInPairs(std::uint8_t* const c, std::ptrdiff_t y, std::ptrdiff_t d, std::uint8_t colour) {
     const auto two = static_cast<std::uint16_t>(colour * 0x0101u);
@@ -253,61 +250,20 @@ void stepInPairs(std::uint8_t* const c, std::ptrdiff_t y, std::ptrdiff_t d, std:
 
 } // namespace
 
-// A circle wholly inside the viewport around the pixel `c`. The midpoint circle's eight points
-// of a step lie on four rows, cy ± x and cy ± y. The first step's points lie on the axes and a
-// step with x = y on the diagonals: four pixels each, so they are set once. A step with x > y
-// would set the points of the step before it again, so the circle ends before it.
+// A circle wholly inside the viewport around the pixel `c`: a stamp when it is small, else its
+// steps. The midpoint circle's eight points of a step lie on four rows, cy ± x and cy ± y. The
+// first step's points lie on the axes and a step with x = y on the diagonals: four pixels
+// each, so they are set once. A step with x > y would set the points of the step before it
+// again, so the circle ends before it.
 void Figures::drawCircleInside(std::uint8_t* const c, int radius, std::uint8_t colour) {
-    if (radius == 0) {
-        *c = colour;
+    if (radius < stampedRadii) {
+        stampCircle(c, radius, colour);
         return;
     }
     const std::ptrdiff_t radiusRows = radius * rowStride;
     c[radius] = c[-radius] = c[radiusRows] = c[-radiusRows] = colour;
-    std::ptrdiff_t y = radius;
-    std::ptrdiff_t d = 1 - radius;
-    if (d >= 0) {
-        d += 5 - 2 * y;
-        --y;
-    } else {
-        d += 3;
-    }
-    if (radius >= shortestPairedRadius) {
-        stepInPairs(c, y, d, colour);
-        return;
-    }
-    // Each point is a row pointer and a column offset, the offsets kept with both signs so
-    // that a store needs no arithmetic of its own.
-    std::uint8_t* aboveByX = c - rowStride;
-    std::uint8_t* belowByX = c + rowStride;
-    std::uint8_t* aboveByY = c - y * rowStride;
-    std::uint8_t* belowByY = c + y * rowStride;
-    std::ptrdiff_t minusY = -y;
-    for (std::ptrdiff_t x = 1, minusX = -1; x <= y; ++x, --minusX) {
-        if (x == y) {
-            aboveByX[x] = aboveByX[minusX] = belowByX[x] = belowByX[minusX] = colour;
-            return;
-        }
-        aboveByY[minusX] = colour;
-        aboveByY[x] = colour;
-        belowByY[minusX] = colour;
-        belowByY[x] = colour;
-        aboveByX[minusY] = colour;
-        aboveByX[y] = colour;
-        belowByX[minusY] = colour;
-        belowByX[y] = colour;
-        if (d >= 0) {
-            d += 2 * (x + minusY) + 5;
-            --y;
-            ++minusY;
-            aboveByY += rowStride;
-            belowByY -= rowStride;
-        } else {
-            d += 2 * x + 3;
-        }
-        aboveByX -= rowStride;
-        belowByX += rowStride;
-    }
+    // A circle this large keeps its row at the first step: d goes from 1 - radius to 4 - radius.
+    stepInPairs(c, radius, 4 - radius, colour);
 }
 
 std::optional<Segment> clipSegment(PixelPoint first, PixelPoint second, const Viewport& viewport) {
