@@ -101,7 +101,7 @@ inline void stamp(std::uint8_t* centre, std::uint8_t colour) {
 
 template <std::size_t... Radius>
 void stampOneOf(int radius, std::uint8_t* centre, std::uint8_t colour, std::index_sequence<Radius...>) {
-    // A chain of tests the compiler makes one jump: no call, no table of functions.
+    // A chain of tests that the compiler makes one jump, with every stamp drawn in place.
     (void)((radius == static_cast<int>(Radius) && (stamp<static_cast<int>(Radius)>(centre, colour), true)) || ...);
 }
 
