@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/midpoint_steps.hpp"
 #include "runtime/screen.hpp"
 
 namespace trazolin {
@@ -12,8 +13,7 @@ namespace {
 constexpr int largestRadius = stampedRadii - 1;
 constexpr int side = 2 * largestRadius + 1;
 
-// The midpoint circle's pixels as a grid around its centre: the eight points of every step
-// while x <= y.
+// The midpoint circle's pixels as a grid around its centre.
 struct CircleGrid {
     bool set[side][side]{};
 };
@@ -21,16 +21,10 @@ struct CircleGrid {
 constexpr CircleGrid gridOf(int radius) {
     CircleGrid grid;
     const auto mark = [&](int across, int down) { grid.set[largestRadius + down][largestRadius + across] = true; };
-    for (int x = 0, y = radius, d = 1 - radius; x <= y; ++x) {
+    midpointSteps(radius, [&](int x, int y) {
         mark(x, y), mark(-x, y), mark(x, -y), mark(-x, -y);
         mark(y, x), mark(-y, x), mark(y, -x), mark(-y, -x);
-        if (d >= 0) {
-            d += 2 * (x - y) + 5;
-            --y;
-        } else {
-            d += 2 * x + 3;
-        }
-    }
+    });
     return grid;
 }
 

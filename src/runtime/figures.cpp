@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "runtime/circle_stamps.hpp"
+#include "runtime/midpoint_steps.hpp"
 #include "runtime/numbers.hpp"
 #include "runtime/row_runs.hpp"
 #include "runtime/termination.hpp"
@@ -76,18 +76,15 @@ ExactQuotients rowStarts(int dx, int n) { return {dx + 4 * n - 1, 4 * dx, 4 * n}
 // W pixels, at the run's start and at its end, cover it whatever its length: no row branches.
 template <std::size_t W>
 void fillRowRunsOf(std::uint8_t* start, std::ptrdiff_t rowStep, int dx, int n, std::uint8_t colour) {
-    using Word = std::conditional_t<W == 1, std::uint8_t,
-                                    std::conditional_t<W == 2, std::uint16_t,
-                                                       std::conditional_t<W == 4, std::uint32_t, std::uint64_t>>>;
-    const auto word = static_cast<Word>(0x0101010101010101ull * colour);
+    const std::uint64_t eight = 0x0101010101010101ull * colour;  // its first W bytes are stored
     ExactQuotients starts = rowStarts(dx, n);
     int runStart = starts.next();
     fillRun(start, colour, static_cast<std::size_t>(runStart));
     std::uint8_t* row = start + rowStep;
     for (int k = 1; k < n; ++k, row += rowStep) {
         const int runEnd = starts.next();
-        std::memcpy(row + runStart, &word, W);
-        std::memcpy(row + runEnd - static_cast<int>(W), &word, W);
+        std::memcpy(row + runStart, &eight, W);
+        std::memcpy(row + runEnd - static_cast<int>(W), &eight, W);
         runStart = runEnd;
     }
     fillRun(row + runStart, colour, static_cast<std::size_t>(dx + 1 - runStart));
@@ -162,26 +159,6 @@ void Figures::fillWideBox(std::uint8_t* topLeft, std::size_t width, int height, 
 
 namespace {
 
-// Midpoint circle: hands every step's x and y to `plot`, whose eight points are (±x, ±y) and
-// (±y, ±x) from the centre. The increments use x and y from before the step.
-template <typename Plot>
-void midpointSteps(int radius, Plot plot) {
-    for (int x = 0, y = radius, d = 1 - radius;; ++x) {
-        plot(x, y);
-        if (x >= y) return;
-        if (d >= 0) {
-            d += 2 * (x - y) + 5;
-            --y;
-        } else {
-            d += 2 * x + 3;
-        }
-    }
-}
-
-} // namespace
-
-namespace {
-
 // The steps of a circle inside the viewport from x = 1 on, y and d as the first step left them,
 // two at a time wherever they can: where a step keeps its row, the next step's points on the
 // rows cy ± y lie beside its own, so each side of both rows takes one two-byte store for both.
@@ -201,12 +178,21 @@ void stepInPairs(std::uint8_t* const c, std::ptrdiff_t y, std::ptrdiff_t d, std:
         aboveByX -= rowStride;
         belowByX += rowStride;
     };
-    const auto nextRowByY = [&] {
-        --y;
-        aboveByY += rowStride;
-        belowByY -= rowStride;
+    std::ptrdiff_t x = 1;
+    // The step's decision, and on to the next x.
+    const auto stepOn = [&] {
+        if (d >= 0) {
+            d += 2 * (x - y) + 5;
+            --y;
+            aboveByY += rowStride;
+            belowByY -= rowStride;
+        } else {
+            d += 2 * x + 3;
+        }
+        ++x;
+        nextRowByX();
     };
-    for (std::ptrdiff_t x = 1;;) {
+    for (;;) {
         if (x >= y) {
             if (x == y) aboveByX[x] = aboveByX[-x] = belowByX[x] = belowByX[-x] = colour;
             return;
@@ -218,14 +204,7 @@ void stepInPairs(std::uint8_t* const c, std::ptrdiff_t y, std::ptrdiff_t d, std:
             aboveByY[x] = colour;
             belowByY[-x] = colour;
             belowByY[x] = colour;
-            if (d >= 0) {
-                d += 2 * (x - y) + 5;
-                nextRowByY();
-            } else {
-                d += 2 * x + 3;
-            }
-            ++x;
-            nextRowByX();
+            stepOn();
             continue;
         }
         d += 2 * x + 3;
@@ -236,14 +215,7 @@ void stepInPairs(std::uint8_t* const c, std::ptrdiff_t y, std::ptrdiff_t d, std:
         ++x;
         nextRowByX();
         setByX();
-        if (d >= 0) {
-            d += 2 * (x - y) + 5;
-            nextRowByY();
-        } else {
-            d += 2 * x + 3;
-        }
-        ++x;
-        nextRowByX();
+        stepOn();
     }
 }
 
@@ -302,10 +274,10 @@ PixelPoint pixelPoint(int x, int y) { return {static_cast<std::int16_t>(x), stat
 } // namespace
 
 inline Figures::Ends Figures::takeBothPoints() {
-    const PixelPoint first = slots_.first.isSet() ? pixelPoint(slots_.first.x(), slots_.first.y()) : surface_.lastPoint;
-    const PixelPoint second = slots_.second.isSet() ? pixelPoint(slots_.second.x(), slots_.second.y()) : first;
-    slots_.first.clear();
-    slots_.second.clear();
+    const PixelPoint first = firstPoint_.isSet() ? pixelPoint(firstPoint_.x(), firstPoint_.y()) : surface_.lastPoint;
+    const PixelPoint second = secondPoint_.isSet() ? pixelPoint(secondPoint_.x(), secondPoint_.y()) : first;
+    firstPoint_.clear();
+    secondPoint_.clear();
     surface_.lastPoint = second;
     return {first, second};
 }

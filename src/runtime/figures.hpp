@@ -53,8 +53,8 @@ public:
     explicit Figures(DisplaySurface& surface) : surface_(surface) {}
 
     // A point is rounded to pixels as it is set: that is all a drawing call does with it.
-    void setFirstPoint(float x, float y) { slots_.first.set(pixelPointWord(x, y)); }
-    void setSecondPoint(float x, float y) { slots_.second.set(pixelPointWord(x, y)); }
+    void setFirstPoint(float x, float y) { firstPoint_.set(pixelPointWord(x, y)); }
+    void setSecondPoint(float x, float y) { secondPoint_.set(pixelPointWord(x, y)); }
 
     // Mode 1 draws the outline of the box the two points span, any other mode the segment
     // between them. Every style is drawn solid: the program only ever asks for 0xFFFF.
@@ -86,10 +86,6 @@ private:
         static constexpr std::uint64_t empty = 0x80000000u;
         std::uint64_t word_ = empty;
     };
-    struct Slots {
-        PointSlot first;
-        PointSlot second;
-    };
     struct Ends {
         PixelPoint first;
         PixelPoint second;
@@ -117,7 +113,8 @@ private:
                                               std::uint8_t colour);
 
     DisplaySurface& surface_;
-    Slots slots_;
+    PointSlot firstPoint_;
+    PointSlot secondPoint_;
 };
 
 // The colour a drawing call's colour argument selects.
@@ -132,8 +129,8 @@ inline Figures::Centre Figures::takeFirstPoint() {
     // Kept as ints from the slot's word: packing them into a PixelPoint and out again would
     // stand between the conversion and the circle's first store.
     Centre point{surface_.lastPoint.x, surface_.lastPoint.y};
-    if (slots_.first.isSet()) point = {slots_.first.x(), slots_.first.y()};
-    slots_.first.clear();
+    if (firstPoint_.isSet()) point = {firstPoint_.x(), firstPoint_.y()};
+    firstPoint_.clear();
     surface_.lastPoint = {static_cast<std::int16_t>(point.x), static_cast<std::int16_t>(point.y)};
     return point;
 }
@@ -162,8 +159,8 @@ inline bool Figures::bothEndsInside() const {
 #if defined(__SSE2__)
     // x1, y1, x2, y2 against left, top, left, top and right, bottom, right, bottom at once.
     // Each word read alone, as it was written: one read across both would wait for the stores.
-    const __m128i ends = _mm_set_epi64x(static_cast<std::int64_t>(slots_.second.word()),
-                                        static_cast<std::int64_t>(slots_.first.word()));
+    const __m128i ends = _mm_set_epi64x(static_cast<std::int64_t>(secondPoint_.word()),
+                                        static_cast<std::int64_t>(firstPoint_.word()));
     static_assert(sizeof(Viewport) == 8);
     std::int64_t edgeWord;
     std::memcpy(&edgeWord, &viewport, sizeof edgeWord);
@@ -180,7 +177,7 @@ inline bool Figures::bothEndsInside() const {
         return slot.isSet() && static_cast<unsigned>(slot.x() - viewport.left) <= columns &&
                static_cast<unsigned>(slot.y() - viewport.top) <= rows;
     };
-    return inside(slots_.first) && inside(slots_.second);
+    return inside(firstPoint_) && inside(secondPoint_);
 #endif
 }
 
@@ -192,9 +189,9 @@ inline void Figures::drawLine(std::int16_t colour, std::uint16_t /*style*/, std:
         drawLineInFull(selected, box);
         return;
     }
-    const int x1 = slots_.first.x(), y1 = slots_.first.y(), x2 = slots_.second.x(), y2 = slots_.second.y();
-    slots_.first.clear();
-    slots_.second.clear();
+    const int x1 = firstPoint_.x(), y1 = firstPoint_.y(), x2 = secondPoint_.x(), y2 = secondPoint_.y();
+    firstPoint_.clear();
+    secondPoint_.clear();
     const PixelPoint second{static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2)};
     surface_.lastPoint = second;
     if (box) {
