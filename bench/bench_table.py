@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the benchmarks three times over and prints their medians as the Markdown tables of
-bench/README.md: the figures in pixels a second, each contender beside ours, and whole steps
-a second beside the stores they need.
+bench/README.md: the figures in pixels a second, each contender beside ours, large circles
+beside the cost of their rows, and whole steps a second beside the stores they need.
 
     bench/bench_table.py [--binary build/bench/bench/trazolin_bench] [--repetitions 3]
 
@@ -76,6 +76,24 @@ def figure_table(found):
     return lines, notes
 
 
+def row_limit_table(found):
+    lines = ["| figure | ours | row limit | ours ÷ limit | simple | limit ÷ simple |", "|---|---:|---:|---:|---:|---:|"]
+    for name, result in found.items():
+        if not name.startswith("figures/row_limit/"):
+            continue
+        figure = name.split("/", 2)[2]
+        limit = result["items_per_second"]
+        ours = found[f"figures/ours/{figure}"]["items_per_second"]
+        simple = found.get(f"figures/simple/{figure}")
+        cells = [figure, rate(ours), rate(limit), f"{ours / limit:.2f}"]
+        if simple is None:
+            cells += ["", ""]
+        else:
+            cells += [rate(simple["items_per_second"]), f"{limit / simple['items_per_second']:.2f}×"]
+        lines.append("| " + " | ".join(cells) + " |")
+    return lines
+
+
 def step_table(found):
     lines = ["| pattern | steps a second | store limit | fraction of the limit |", "|---|---:|---:|---:|"]
     for name, result in found.items():
@@ -113,6 +131,10 @@ def main():
         if notes:
             print("\n* sets other pixels than ours; its rate counts our pixels for each figure it draws:\n")
             print("\n".join(f"- {note}" for note in notes))
+    limits = row_limit_table(found)
+    if len(limits) > 2:
+        print("\nLarge circles beside the cost of their rows alone, in our pixels a second:\n")
+        print("\n".join(limits))
     steps = step_table(found)
     if len(steps) > 2:
         print("\nWhole steps in process, with the pattern held:\n")
