@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -358,6 +359,16 @@ TEST_F(FigureDrawing, CirclesCrossingTheEdgeKeepTheirPointsOnTheSurface) {
     EXPECT_EQ(circleOnFresh(5, 5, 10).size(), 25u);
     EXPECT_EQ(circleOnFresh(320, 240, 1000), PixelSet{});
     EXPECT_EQ(circleOnFresh(-32768, 32767, 32767), PixelSet{});
+}
+
+// A radius that is not a number, its sign bit clear, raises nothing and rounds to the lowest
+// integer: the eight points of the only step lie that far off the surface.
+TEST_F(FigureDrawing, CircleOfNotANumberSetsNothing) {
+    for (const auto& [cx, cy] : {std::pair{320, 240}, {0, 0}, {-32768, 32767}}) {
+        EXPECT_EQ(circleOnFresh(static_cast<float>(cx), static_cast<float>(cy), std::numeric_limits<float>::quiet_NaN()),
+                  PixelSet{});
+        EXPECT_EQ(surface->lastPoint, at(cx, cy));
+    }
 }
 
 TEST_F(FigureDrawing, RefusedCirclesRaiseTheirErrorBeforeDrawing) {

@@ -207,7 +207,12 @@ inline void Figures::drawCircle(float radius, std::int16_t colour, SourceLocatio
     if (colour < -1) raiseRuntimeError(5, where);
     if (std::signbit(radius)) raiseRuntimeError(5, where);  // -0.0 as well
     const std::int32_t r = roundToInt32(radius);
-    if (r > 32767) raiseRuntimeError(6, where);
+    // Only a radius that is not a number rounds below zero, to the lowest integer: the points of
+    // its one step lie that far off the surface. One test for both on the way of every circle.
+    if (static_cast<std::uint32_t>(r) > 32767) {
+        if (r > 32767) raiseRuntimeError(6, where);
+        return;
+    }
     const std::uint8_t selected = selectColour(colour);
     // Points are tested only when the bounding square crosses the viewport's edge; a square
     // wholly outside sets nothing.
