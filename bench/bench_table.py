@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Runs the benchmarks three times over and prints their medians as the Markdown tables of
-bench/README.md: the figures in pixels a second, each contender beside ours, large circles
+bench/README.md: the figures in pixels a second, each contender beside ours, circles
 beside the cost of their rows, and whole steps a second beside the stores they need.
 
     bench/bench_table.py [--binary build/bench/bench/trazolin_bench] [--repetitions 3]
@@ -133,7 +133,7 @@ def main():
             print("\n".join(f"- {note}" for note in notes))
     limits = row_limit_table(found)
     if len(limits) > 2:
-        print("\nLarge circles beside the cost of their rows alone, in our pixels a second:\n")
+        print("\nCircles at scattered places beside the cost of their rows alone, in our pixels a second:\n")
         print("\n".join(limits))
     steps = step_table(found)
     if len(steps) > 2:

@@ -2,7 +2,7 @@
 // same calls in the same colour onto a 640 × 480 surface. Before any timing, each contender's
 // pixels are checked call by call against ours; a contender that sets other pixels is still
 // credited with ours (its counters say how far it is off), so that its rate compares the same
-// figures. Beside the large circles, the cost of their rows alone (`row_limit/`).
+// figures. Beside the circles at scattered places, the cost of their rows alone (`row_limit/`).
 
 #include <benchmark/benchmark.h>
 
@@ -80,8 +80,8 @@ void drawFigures(benchmark::State& state, const ContenderMaker& maker, const Fig
 
 // The cache lines of a circle's rows brought in by the fewest instructions there are: one byte
 // stored into each of two columns over the circle's 2r + 1 rows, at the circle's own places. A
-// circle touches as many lines (two a row, but for a few short runs at its top and bottom), so
-// its time beside this says how much of it is waiting for its rows. The rate counts our pixels
+// circle touches about as many lines (two a row, but for a few short runs at its top and
+// bottom), so its time beside this says how much of it is waiting for its rows. The rate counts our pixels
 // for each circle, so that it reads as the rate ours would have at the limit.
 void storeRowsOfCircles(benchmark::State& state, const Figure& figure) {
     const std::vector<Call> calls = makeCalls(figure);
@@ -105,7 +105,7 @@ void storeRowsOfCircles(benchmark::State& state, const Figure& figure) {
 
 const int registered = [] {
     for (const Figure& figure : everyFigure()) {
-        if (figure.kind == Kind::circle && figure.size >= 100) {
+        if (figure.kind == Kind::circle && figure.size >= 10 && !figure.atOnePlace) {
             benchmark::RegisterBenchmark(("figures/row_limit/" + figure.name).c_str(), storeRowsOfCircles, figure);
         }
         for (const ContenderMaker& maker : everyContender()) {
