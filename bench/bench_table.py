@@ -77,7 +77,8 @@ def figure_table(found):
 
 
 def row_limit_table(found):
-    lines = ["| figure | ours | row limit | ours ÷ limit | simple | limit ÷ simple |", "|---|---:|---:|---:|---:|---:|"]
+    lines = ["| figure | ours | row limit | ours ÷ limit | simple | limit ÷ simple |",
+             "|---|---:|---:|---:|---:|---:|"]
     for name, result in found.items():
         if not name.startswith("figures/row_limit/"):
             continue

@@ -81,17 +81,18 @@ void drawFigures(benchmark::State& state, const ContenderMaker& maker, const Fig
 // The cache lines of a circle's rows brought in by the fewest instructions there are: one byte
 // stored into each of two columns over the circle's 2r + 1 rows, at the circle's own places. A
 // circle touches about as many lines (two a row, but for a few short runs at its top and
-// bottom), so its time beside this says how much of it is waiting for its rows. The rate counts our pixels
-// for each circle, so that it reads as the rate ours would have at the limit.
+// bottom), so its time beside this says how much of it is waiting for its rows. The rate counts
+// our pixels for each circle, so that it reads as the rate ours would have at the limit.
 void storeRowsOfCircles(benchmark::State& state, const Figure& figure) {
+    constexpr int width = 640;
     const std::vector<Call> calls = makeCalls(figure);
-    std::vector<std::uint8_t> surface(640 * 480);
+    std::vector<std::uint8_t> surface(width * 480);
     benchmark::DoNotOptimize(surface.data());
     for (auto _ : state) {
         for (const Call& circle : calls) {
             const int radius = circle.x2;
-            std::uint8_t* left = surface.data() + (circle.y1 - radius) * 640 + circle.x1 - radius;
-            for (int row = 0; row <= 2 * radius; ++row, left += 640) {
+            std::uint8_t* left = surface.data() + (circle.y1 - radius) * width + circle.x1 - radius;
+            for (int row = 0; row <= 2 * radius; ++row, left += width) {
                 left[0] = drawingColour;
                 left[2 * radius] = drawingColour;
             }

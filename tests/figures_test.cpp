@@ -364,9 +364,9 @@ TEST_F(FigureDrawing, CirclesCrossingTheEdgeKeepTheirPointsOnTheSurface) {
 // A radius that is not a number, its sign bit clear, raises nothing and rounds to the lowest
 // integer: the eight points of the only step lie that far off the surface.
 TEST_F(FigureDrawing, CircleOfNotANumberSetsNothing) {
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
     for (const auto& [cx, cy] : {std::pair{320, 240}, {0, 0}, {-32768, 32767}}) {
-        EXPECT_EQ(circleOnFresh(static_cast<float>(cx), static_cast<float>(cy), std::numeric_limits<float>::quiet_NaN()),
-                  PixelSet{});
+        EXPECT_EQ(circleOnFresh(static_cast<float>(cx), static_cast<float>(cy), notANumber), PixelSet{});
         EXPECT_EQ(surface->lastPoint, at(cx, cy));
     }
 }
