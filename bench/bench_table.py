@@ -130,7 +130,7 @@ def main():
         print("Pixels a second, and in brackets ours divided by the contender's:\n")
         print("\n".join(lines))
         if notes:
-            print("\n* sets other pixels than ours; its rate counts our pixels for each figure it draws:\n")
+            print("\n\\* sets other pixels than ours; its rate counts our pixels for each figure it draws:\n")
             print("\n".join(f"- {note}" for note in notes))
     limits = row_limit_table(found)
     if len(limits) > 2:
