@@ -162,7 +162,8 @@ namespace {
 // The steps of a circle inside the viewport from x = 1 on, y and d as the first step left them,
 // two at a time wherever they can: where a step keeps its row, the next step's points on the
 // rows cy ± y lie beside its own, so each side of both rows takes one two-byte store for both.
-void stepInPairs(std::uint8_t* const c, std::ptrdiff_t y, std::ptrdiff_t d, std::uint8_t colour) {
+// Apart, so that the registers it needs are saved only for a circle that steps, not for a stamp.
+[[gnu::noinline]] void stepInPairs(std::uint8_t* const c, std::ptrdiff_t y, std::ptrdiff_t d, std::uint8_t colour) {
     const auto two = static_cast<std::uint16_t>(colour * 0x0101u);
     std::uint8_t* aboveByX = c - rowStride;
     std::uint8_t* belowByX = c + rowStride;
