@@ -45,7 +45,8 @@ def medians(report, order):
 
 def rate(value):
     for unit, scale in (("G", 1e9), ("M", 1e6), ("k", 1e3)):
-        if value >= scale:
+        # Three digits of 999.6 M would read 1e+03 M: it is 1 G.
+        if value >= scale * 0.9995:
             return f"{value / scale:.3g} {unit}"
     return f"{value:.3g}"
 
