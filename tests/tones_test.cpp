@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <source_location>
 #include <vector>
@@ -159,7 +160,8 @@ TEST_P(LengthsThatStopTones, SilenceAtOnceAndEmptyTheQueue) {
 INSTANTIATE_TEST_SUITE_P(ToneLengths, LengthsThatStopTones,
                          ::testing::Values(0.0f, fromBits(0x00000001), fromBits(0x0000FFFF)), test::NamedByPrintTo());
 
-// Lengths below 1/44 of a clock tick (but not zero): nothing queued, nothing waited for.
+// Lengths below 1/44 of a clock tick (but not zero), and one that is not a number, its sign bit
+// clear: nothing queued, nothing waited for.
 class LengthsTooShortToSound : public ToneService, public ::testing::WithParamInterface<float> {};
 
 TEST_P(LengthsTooShortToSound, ReturnAtOnceAndLeaveTheQueueAlone) {
@@ -171,8 +173,9 @@ TEST_P(LengthsTooShortToSound, ReturnAtOnceAndLeaveTheQueueAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ToneLengths, LengthsTooShortToSound,
-                         ::testing::Values(0.02f, fromBits(0x00010000),
-                                           std::nextafter(1.0f / 44.0f, 0.0f)), test::NamedByPrintTo());
+                         ::testing::Values(0.02f, fromBits(0x00010000), std::nextafter(1.0f / 44.0f, 0.0f),
+                                           std::numeric_limits<float>::quiet_NaN()),
+                         test::NamedByPrintTo());
 
 TEST_F(ToneService, TheSingleNearestToOne44thSoundsOneTick) {
     const float nearest = 1.0f / 44.0f;  // correctly rounded: the nearest single

@@ -85,7 +85,9 @@ void requestTone(Runtime& runtime, std::int16_t frequency, float duration,
     if (roundToInt32(exact(duration)) > longestTone) raiseRuntimeError(refusedRequest, where);
     std::int32_t n = roundToInt32(exact(duration) * lengthSteps);
     if (n > longestTone) n = longestTone;
-    if (n == 0) return;
+    // A length that is not a number rounds to the lowest integer, below every length that
+    // sounds; it is the only one below zero.
+    if (n <= 0) return;
 
     ToneQueue& tones = runtime.tones;
     // Busy while two or more tones wait or the sounding one has two or more ticks left: the
