@@ -84,8 +84,11 @@ def row_limit_table(found):
         if not name.startswith("figures/row_limit/"):
             continue
         figure = name.split("/", 2)[2]
+        ours = found.get(f"figures/ours/{figure}")
+        if ours is None:  # a filter left ours out: nothing to set beside the limit
+            continue
+        ours = ours["items_per_second"]
         limit = result["items_per_second"]
-        ours = found[f"figures/ours/{figure}"]["items_per_second"]
         simple = found.get(f"figures/simple/{figure}")
         cells = [figure, rate(ours), rate(limit), f"{ours / limit:.2f}"]
         if simple is None:

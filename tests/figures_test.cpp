@@ -310,8 +310,6 @@ TEST_F(FigureDrawing, CircleOfRadiusTenIsSymmetricWithAFlatTop) {
     EXPECT_FALSE(circle.contains({320, 240}));
 }
 
-// A circle that crosses the surface's edge sets exactly the on-surface points of the same
-// circle drawn wholly inside.
 // The textbook midpoint circle: its eight points at every step while x <= y.
 PixelSet midpointCircle(int cx, int cy, int radius) {
     PixelSet pixels;
@@ -329,7 +327,7 @@ PixelSet midpointCircle(int cx, int cy, int radius) {
     return pixels;
 }
 
-// Small circles take their steps one at a time and large ones two at a time where they can:
+// Small circles are stamps and large ones take their steps two at a time where they can:
 // every radius that fits the surface, on both sides of that change.
 TEST_F(FigureDrawing, EveryRadiusThatFitsSetsTheMidpointCircle) {
     for (int radius = 0; radius < DisplaySurface::height / 2; ++radius) {
@@ -338,6 +336,8 @@ TEST_F(FigureDrawing, EveryRadiusThatFitsSetsTheMidpointCircle) {
     }
 }
 
+// A circle that crosses the surface's edge sets exactly the on-surface points of the same
+// circle drawn wholly inside.
 TEST_F(FigureDrawing, CirclesCrossingTheEdgeKeepTheirPointsOnTheSurface) {
     const std::pair<int, int> centres[] = {{5, 5},     {0, 0},     {639, 479}, {3, 240},  {320, 476}, {-30, 100},
                                            {660, 300}, {320, -5},  {700, -20}, {10, 10},  {629, 469}, {9, 240},

@@ -1,5 +1,6 @@
 #include "runtime/circle_stamps.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <utility>
