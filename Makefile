@@ -39,10 +39,10 @@ serve: web
 	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build/web
 
 # The browser tests' driver (playwright-core), as its lock file pins it.
-web-driver: tests/web/node_modules/.package-lock.json
-tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
+web-driver: tests/end_to_end/web/node_modules/.package-lock.json
+tests/end_to_end/web/node_modules/.package-lock.json: tests/end_to_end/web/package-lock.json
 	@scripts/install-deps --web
-	cd tests/web && npm ci --no-audit --no-fund
+	cd tests/end_to_end/web && npm ci --no-audit --no-fund
 
 sanitize: deps
 	cmake --preset sanitize >/dev/null

@@ -26,7 +26,7 @@ import tempfile
 import time
 
 # The tests' X server, shared.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "end_to_end", "desktop"))
 from xvfb import Xvfb  # noqa: E402
 
 DEFAULT_PACE = 500

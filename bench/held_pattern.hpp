@@ -7,7 +7,7 @@
 
 #include "animator/pattern_state.hpp"
 #include "animator/step_loop.hpp"
-#include "quiet_host.hpp"
+#include "runtime/quiet_host.hpp"
 
 namespace trazolin::bench {
 
@@ -49,7 +49,7 @@ public:
 
 private:
     PatternKind kind_;
-    test::QuietHost host_;
+    QuietHost host_;
     std::unique_ptr<Runtime> runtime_ = std::make_unique<Runtime>(host_, RunSettings{0, 0, false});
     PatternState state_;
 };

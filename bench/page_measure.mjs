@@ -27,7 +27,7 @@ for (let i = 2; i < process.argv.length; i += 2) {
 }
 process.env.TRAZOLIN_PAGE_DIR ??= path.join(source, 'build/web');
 process.env.TRAZOLIN_BINARY = options.binary;
-const harness = await import(path.join(source, 'tests/web/harness.mjs'));
+const harness = await import(path.join(source, 'tests/end_to_end/web/harness.mjs'));
 
 const steps = 1_000_000;
 const speedTarget = 0.5;

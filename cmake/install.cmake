@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 
 install(TARGETS trazolin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT trazolin)
-install(TARGETS trazolin_video_module LIBRARY DESTINATION ${TRAZOLIN_LIBRARY_DIR} COMPONENT trazolin)
+install(TARGETS trazolin_encoders_module LIBRARY DESTINATION ${TRAZOLIN_LIBRARY_DIR} COMPONENT trazolin)
 if(TRAZOLIN_DESKTOP)
   install(TARGETS trazolin_desktop_module LIBRARY DESTINATION ${TRAZOLIN_LIBRARY_DIR} COMPONENT trazolin)
 endif()

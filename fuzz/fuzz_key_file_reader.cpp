@@ -13,7 +13,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/common/key_script.hpp"
+#include "platform/keys/key_script.hpp"
 
 namespace trazolin::fuzz {
 namespace {

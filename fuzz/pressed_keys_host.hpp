@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "quiet_host.hpp"
+#include "runtime/quiet_host.hpp"
 
 namespace trazolin::fuzz {
 
@@ -17,7 +17,7 @@ struct Press {
     KeyString key;
 };
 
-class PressedKeysHost : public test::QuietHost {
+class PressedKeysHost : public QuietHost {
 public:
     // `presses` in the order of their first steps.
     explicit PressedKeysHost(std::vector<Press> presses) : presses_(std::move(presses)) {}

@@ -7,15 +7,15 @@
 #include <memory>
 #include <stdexcept>
 
-#include "animator/replay.hpp"
+#include "animator/animator_replay.hpp"
 #include "animator/step_loop.hpp"
-#include "platform/common/desktop_library.hpp"
-#include "platform/common/options.hpp"
-#include "platform/common/recorder_for_options.hpp"
-#include "platform/common/seed_choice.hpp"
-#include "platform/common/signals.hpp"
-#include "platform/common/standard_streams.hpp"
 #include "platform/headless/headless_host.hpp"
+#include "platform/options/options.hpp"
+#include "platform/options/seed_choice.hpp"
+#include "platform/outputs/recorder_for_options.hpp"
+#include "platform/process/desktop_loader.hpp"
+#include "platform/process/signals.hpp"
+#include "platform/process/standard_streams.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/termination.hpp"
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "animator/step_loop.hpp"
-#include "platform/common/recorder.hpp"
+#include "platform/recording/key_record_output.hpp"
+#include "platform/recording/recorder.hpp"
+#include "platform/recording/string_text_sink.hpp"
 #include "platform/web/page.hpp"
 #include "platform/web/page_settings.hpp"
 #include "platform/web/web_host.hpp"
@@ -24,6 +26,10 @@ namespace {
 
 WebHost* currentHost = nullptr;
 CanvasPicture::Band changedBand;
+// The current run's keys as --record-keys writes them, for the page's status.
+std::string keysRecorded;
+// The keys a page remembers for its status, so that a long run's memory stays bounded.
+constexpr std::size_t longestKeysRecorded = 1 << 20;
 
 // Each argument is one "name=value" of the address, decoded by the page.
 std::vector<std::pair<std::string, std::string>> parametersOf(int argc, char** argv) {
@@ -41,8 +47,13 @@ void runOnce(const PageSettings& settings) {
     auto host = std::make_unique<WebHost>();
     currentHost = host.get();
     {
-        // The page writes no file: its recorder only feeds the keys of the address's script.
-        Recorder recorder(*host, settings.keys, {});
+        // The page writes no file: its recorder feeds the keys of the address's script and
+        // records the keys the run received, for its status.
+        keysRecorded.clear();
+        std::vector<std::unique_ptr<RunOutput>> outputs;
+        outputs.push_back(std::make_unique<KeyRecordOutput>(
+            std::make_unique<StringTextSink>(keysRecorded, longestKeysRecorded)));
+        Recorder recorder(*host, settings.keys, std::move(outputs));
         auto runtime = std::make_unique<Runtime>(recorder, settings.runSettings());
         PatternState state;
         runProgram(*runtime, [&] { runAnimator(state, *runtime); });
@@ -93,7 +104,7 @@ EMSCRIPTEN_KEEPALIVE int trazolin_seed() {
 EMSCRIPTEN_KEEPALIVE double trazolin_seconds() { return currentHost == nullptr ? 0 : currentHost->seconds(); }
 
 EMSCRIPTEN_KEEPALIVE const char* trazolin_keys_returned() {
-    return currentHost == nullptr ? "" : currentHost->keysReturned().c_str();
+    return currentHost == nullptr ? "" : keysRecorded.c_str();
 }
 
 } // extern "C"

@@ -7,9 +7,9 @@
 #include "runtime/figures.hpp"
 #include "runtime/host.hpp"
 #include "runtime/keyboard.hpp"
+#include "runtime/library_fallbacks.hpp"
 #include "runtime/random_source.hpp"
 #include "runtime/screen.hpp"
-#include "runtime/library_fallbacks.hpp"
 #include "runtime/tones.hpp"
 
 namespace trazolin {

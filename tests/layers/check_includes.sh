@@ -1,33 +1,60 @@
 #!/usr/bin/env bash
 # The layers' arrows run one way: main -> platform -> runtime <- animator. Fails, naming each
 # offending line, when the run-time includes the animator or a platform, when the animator
-# includes a platform, or when anything but the desktop host includes SDL.
+# includes a platform, when a platform includes the animator, when anything but platform/sdl/
+# includes SDL, or anything but platform/x11/ (and SDL's own window-system header in
+# platform/sdl/) includes X11. Every include form counts: quoted or angled, by the tree's path
+# or relative to the file. A layer's folder that is missing is a failure too, so that the check
+# never passes for want of anything to read.
 set -uo pipefail
-cd "${1:?the source tree}/src" || exit 2
+tree="${1:?the source tree}"
+cd "$tree/src" 2>/dev/null || { echo "layers: no src/ under $tree"; exit 2; }
 
 failed=0
-offenders() {  # offenders WHAT FOLDERS... -- PATTERN
-    local what=$1
-    shift
-    local folders=()
-    while [[ $1 != -- ]]; do folders+=("$1"); shift; done
+for folder in runtime animator platform platform/sdl platform/x11; do
+    if [[ ! -d $folder ]]; then
+        echo "layers: the folder src/$folder is missing"
+        failed=1
+    fi
+done
+
+# Every include of every source file, as "FILE:LINE:TARGET", the target as the tree names it:
+# a relative one is resolved against the file's folder, an angled one is kept as written.
+includes() {
+    find . \( -name '*.hpp' -o -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+        while IFS= read -r -d '' file; do
+            file=${file#./}
+            local number=0
+            while IFS= read -r line || [[ -n $line ]]; do
+                number=$((number + 1))
+                [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*([\"\<])([^\"\>]+)[\"\>] ]] || continue
+                local target=${BASH_REMATCH[2]}
+                if [[ ${BASH_REMATCH[1]} == '"' && ! -e $target && -e $(dirname "$file")/$target ]]; then
+                    target=$(realpath -m --relative-to=. "$(dirname "$file")/$target")
+                fi
+                echo "$file:$number:$target"
+            done <"$file"
+        done
+}
+all=$(includes)
+
+offenders() {  # offenders WHAT FILE-PATTERN TARGET-PATTERN [ALLOWED-FILE-PATTERN]
     local found
-    found=$(grep -rnE "$2" "${folders[@]}" --include='*.hpp' --include='*.cpp' 2>/dev/null)
+    found=$(grep -E "^$2:[0-9]+:$3" <<<"$all" | { [[ -n ${4:-} ]] && grep -vE "^$4:" || cat; })
     if [[ -n $found ]]; then
-        echo "$what:"
+        echo "$1:"
         echo "$found"
         failed=1
     fi
 }
 
-offenders "runtime/ includes the animator or a platform" runtime -- '#include +"(animator|platform)/'
-offenders "animator/ includes a platform" animator -- '#include +"platform/'
-offenders "platform/ includes the animator, which only main may see" platform -- '#include +"animator/'
-sdl_outside=$(grep -rlE '#include +[<"]SDL' . --include='*.hpp' --include='*.cpp' | grep -v '^\./platform/sdl/')
-if [[ -n $sdl_outside ]]; then
-    echo "SDL included outside platform/sdl/:"
-    echo "$sdl_outside"
-    failed=1
-fi
+offenders "runtime/ includes the animator or a platform" 'runtime/[^:]*' '(animator|platform)/'
+offenders "animator/ includes a platform" 'animator/[^:]*' 'platform/'
+offenders "platform/ includes the animator, which only main may see" 'platform/[^:]*' 'animator/'
+offenders "SDL included outside platform/sdl/" '[^:]*' '(SDL2?/|SDL[_.])' 'platform/sdl/[^:]*'
+offenders "X11 included outside platform/x11/" '[^:]*' 'X11/' 'platform/x11/[^:]*'
+offenders "runtime/ or animator/ includes a system header of the platform's" '(runtime|animator)/[^:]*' \
+    '(sys/|unistd|fcntl|poll|signal|termios|dlfcn|emscripten)'
+
 [[ $failed -eq 0 ]] && echo "layers: every include keeps to its layer"
 exit $failed

@@ -2,8 +2,8 @@
 // The headless front end: no window, no sound device and no real waiting. Its clock is virtual:
 // a wait ends the moment it begins, at the time it waits for.
 
-#include "platform/common/signals.hpp"
-#include "platform/common/standard_streams.hpp"
+#include "platform/process/signals.hpp"
+#include "platform/process/standard_streams.hpp"
 #include "runtime/host.hpp"
 
 namespace trazolin {

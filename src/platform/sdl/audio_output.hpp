@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/square_wave.hpp"
-#include "platform/common/stream_drift.hpp"
+#include "platform/sound/square_wave.hpp"
+#include "platform/sound/stream_drift.hpp"
 #include "runtime/clock.hpp"
 
 namespace trazolin {

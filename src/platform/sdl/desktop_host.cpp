@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/process/terminal_key_reader.hpp"
 #include "platform/sdl/sdl_keys.hpp"
-#include "platform/common/terminal_key_reader.hpp"
 #include "runtime/termination.hpp"
 
 namespace trazolin {
@@ -75,7 +75,7 @@ std::optional<std::string> DesktopHost::takeDisplay(const DisplaySurface& surfac
     if (foreign_) {
         displayLoss_.watchConnection(foreign_->connection());
     } else {
-        displayLoss_.watch(presenter_.window());
+        displayLoss_.watchConnection(presenter_.xConnection());
         SDL_StartTextInput();
     }
     if (auto noSound = audio_.open()) std::fprintf(stderr, "trazolin: no sound: %s\n", noSound->c_str());

@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/common/options.hpp"
-#include "platform/common/signals.hpp"
-#include "platform/common/standard_streams.hpp"
+#include "platform/options/options.hpp"
+#include "platform/process/signals.hpp"
+#include "platform/process/standard_streams.hpp"
 #include "platform/sdl/audio_output.hpp"
-#include "platform/sdl/display_loss.hpp"
-#include "platform/sdl/foreign_window.hpp"
 #include "platform/sdl/key_merger.hpp"
 #include "platform/sdl/presenter.hpp"
+#include "platform/x11/display_loss.hpp"
+#include "platform/x11/foreign_window.hpp"
 #include "runtime/host.hpp"
 
 namespace trazolin {

@@ -1,6 +1,7 @@
 #include "platform/sdl/presenter.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cctype>
@@ -87,45 +88,9 @@ std::optional<int> chosenDisplay(int asked) {
     return 0;
 }
 
+SDL_Rect asSdlRect(Placement placement) { return {placement.x, placement.y, placement.width, placement.height}; }
+
 } // namespace
-
-SDL_Rect letterbox(int width, int height) {
-    const int factor = std::min(width / rasterWidth, height / rasterHeight);
-    int shownWidth = rasterWidth * factor;
-    int shownHeight = rasterHeight * factor;
-    if (factor < 1) {
-        if (static_cast<long>(width) * rasterHeight <= static_cast<long>(height) * rasterWidth) {
-            shownWidth = width;
-            shownHeight = static_cast<int>(static_cast<long>(width) * rasterHeight / rasterWidth);
-        } else {
-            shownHeight = height;
-            shownWidth = static_cast<int>(static_cast<long>(height) * rasterWidth / rasterHeight);
-        }
-    }
-    return {(width - shownWidth) / 2, (height - shownHeight) / 2, shownWidth, shownHeight};
-}
-
-void scaleRaster(const DisplaySurface& surface, const std::array<std::uint32_t, 16>& colours, int factor,
-                 std::uint8_t* pixels, int pitch, RasterRect part) {
-    const auto rowBytes = static_cast<std::size_t>(part.width * factor) * sizeof(std::uint32_t);
-    for (int y = part.y; y < part.y + part.height; ++y) {
-        const std::uint8_t* source = surface.pixels().data() + static_cast<std::ptrdiff_t>(y) * rasterWidth + part.x;
-        std::uint8_t* first = pixels + static_cast<std::ptrdiff_t>(y) * factor * pitch +
-                              static_cast<std::ptrdiff_t>(part.x) * factor * 4;
-        auto* row = reinterpret_cast<std::uint32_t*>(first);
-        if (factor == 1) {
-            for (int x = 0; x < part.width; ++x) row[x] = colours[source[x] & 0x0F];
-        } else if (factor == 2) {
-            for (int x = 0; x < part.width; ++x) row[2 * x] = row[2 * x + 1] = colours[source[x] & 0x0F];
-        } else {
-            for (int x = 0; x < part.width; ++x) {
-                const std::uint32_t colour = colours[source[x] & 0x0F];
-                std::fill_n(row + x * factor, factor, colour);
-            }
-        }
-        for (int copy = 1; copy < factor; ++copy) std::memcpy(first + copy * pitch, first, rowBytes);
-    }
-}
 
 std::optional<std::string> Presenter::open(DisplayChoice choice) {
     if (isOpen()) return std::nullopt;
@@ -261,14 +226,15 @@ void Presenter::presentTexture(const DisplaySurface& surface, RasterRect changed
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target_);
+    const SDL_Rect target = asSdlRect(target_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
 }
 
 void Presenter::presentFrameBuffer(const DisplaySurface& surface, RasterRect changed) {
     if (SDL_MUSTLOCK(frameBuffer_) && SDL_LockSurface(frameBuffer_) != 0) return;
     if (!bordersDrawn_) SDL_FillRect(frameBuffer_, nullptr, SDL_MapRGB(frameBuffer_->format, 0, 0, 0));
-    const int factor = target_.w / rasterWidth;
+    const int factor = target_.width / rasterWidth;
     if (factor >= 1) {
         auto* origin = static_cast<std::uint8_t*>(frameBuffer_->pixels) +
                        static_cast<std::ptrdiff_t>(target_.y) * frameBuffer_->pitch +
@@ -276,14 +242,14 @@ void Presenter::presentFrameBuffer(const DisplaySurface& surface, RasterRect cha
         scaleRaster(surface, colours_, factor, origin, frameBuffer_->pitch, changed);
     }
     if (SDL_MUSTLOCK(frameBuffer_)) SDL_UnlockSurface(frameBuffer_);
-    SDL_Rect sent = target_;
+    SDL_Rect sent = asSdlRect(target_);
     if (factor < 1) {
         // An output smaller than the raster: the one case that is not a whole factor.
         SDL_Surface* raster = SDL_CreateRGBSurfaceWithFormat(0, rasterWidth, rasterHeight, 32,
                                                              frameBuffer_->format->format);
         if (raster == nullptr) return;
         scaleRaster(surface, colours_, 1, static_cast<std::uint8_t*>(raster->pixels), raster->pitch);
-        SDL_Rect target = target_;
+        SDL_Rect target = asSdlRect(target_);
         SDL_BlitScaled(raster, nullptr, frameBuffer_, &target);
         SDL_FreeSurface(raster);
     } else {
@@ -297,6 +263,15 @@ void Presenter::presentFrameBuffer(const DisplaySurface& surface, RasterRect cha
         SDL_UpdateWindowSurface(window_);
         bordersDrawn_ = true;
     }
+}
+
+void* Presenter::xConnection() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window_ == nullptr || SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return nullptr;
+    }
+    return info.info.x11.display;
 }
 
 void Presenter::resized() {

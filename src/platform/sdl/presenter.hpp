@@ -15,7 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/common/changed_region.hpp"
+#include "platform/raster/changed_region.hpp"
+#include "platform/raster/raster_scaling.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/screen.hpp"
 
@@ -26,16 +27,6 @@ struct DisplayChoice {
     int scale = 0;        // a window's factor; 0: the largest that fits the screen
     int screen = -1;      // the display (monitor) to show on; -1: the one the pointer is on
 };
-
-// Where the raster goes in an output of width × height pixels: the largest whole factor that
-// fits, centred (scaled down to fit, keeping its shape, in an output smaller than the raster).
-SDL_Rect letterbox(int width, int height);
-
-// Writes the raster (or only its `part`), each pixel as `factor` × `factor` pixels of
-// colours[colour number], into 32-bit pixels whose rows lie `pitch` bytes apart and whose
-// first is the raster's top left corner.
-void scaleRaster(const DisplaySurface& surface, const std::array<std::uint32_t, 16>& colours, int factor,
-                 std::uint8_t* pixels, int pitch, RasterRect part = {});
 
 class Presenter {
 public:
@@ -48,6 +39,9 @@ public:
     std::optional<std::string> open(DisplayChoice choice);
     bool isOpen() const { return window_ != nullptr; }
     SDL_Window* window() const { return window_; }
+    // The window's X connection (an Xlib Display), for the watch on its loss; null when the
+    // window is not an X window.
+    void* xConnection() const;
     // The time between two frames: the screen's refresh period, at most 1/30 s.
     Nanoseconds framePeriod() const { return framePeriod_; }
 
@@ -79,7 +73,7 @@ private:
     ShownPicture shown_;
     std::array<std::uint32_t, 16> colours_{};
 
-    SDL_Rect target_{0, 0, DisplaySurface::width, DisplaySurface::height};
+    Placement target_;
     Nanoseconds framePeriod_ = nanosecondsPerSecond / 60;
 };
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/common/pc_keyboard.hpp"
-#include "platform/common/utf8_reader.hpp"
+#include "platform/keys/pc_keyboard.hpp"
+#include "platform/keys/utf8_reader.hpp"
 #include "runtime/keyboard.hpp"
 
 namespace trazolin {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/common/png_failure.hpp"
+#include "platform/outputs/png_failure.hpp"
 #include "platform/sdl/window_icon_png.hpp"
 
 namespace trazolin {

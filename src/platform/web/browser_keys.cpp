@@ -1,6 +1,6 @@
 #include "platform/web/browser_keys.hpp"
 
-#include "platform/common/utf8_reader.hpp"
+#include "platform/keys/utf8_reader.hpp"
 
 namespace trazolin {
 namespace {

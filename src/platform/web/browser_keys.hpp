@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/common/pc_keyboard.hpp"
+#include "platform/keys/pc_keyboard.hpp"
 #include "runtime/keyboard.hpp"
 
 namespace trazolin {

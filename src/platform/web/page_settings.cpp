@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/common/command_line.hpp"
-#include "platform/common/seed_choice.hpp"
+#include "platform/options/command_line.hpp"
+#include "platform/options/seed_choice.hpp"
 #include "runtime/random_source.hpp"
 
 namespace trazolin {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/common/key_script.hpp"
-#include "platform/common/options.hpp"
+#include "platform/keys/key_script.hpp"
+#include "platform/options/options.hpp"
 #include "runtime/runtime.hpp"
 
 namespace trazolin {

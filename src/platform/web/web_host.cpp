@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/common/key_script.hpp"
 #include "platform/web/page.hpp"
 
 namespace trazolin {
@@ -14,8 +13,6 @@ constexpr Nanoseconds longestBusy = 8'000'000;
 constexpr std::int64_t stepsBetweenLooksAtTheClock = 64;
 // The shortest time the page sleeps; about half a frame.
 constexpr Nanoseconds shortestSleep = 8'000'000;
-// The keys a page remembers for its status, so that a long run's memory stays bounded.
-constexpr std::size_t longestKeysReturned = 1 << 20;
 
 } // namespace
 
@@ -60,11 +57,6 @@ void WebHost::collectKeys(KeyboardQueue& queue, std::int64_t step) {
         lastYield_ = now();
     }
     while (const auto entry = typed_.pop()) queue.push(entry->keystroke);
-}
-
-void WebHost::keyReturned(std::int64_t step, KeyString key) {
-    if (keysReturned_.size() >= longestKeysReturned) return;
-    keysReturned_ += std::to_string(step) + " " + keyScriptText(key) + "\n";
 }
 
 void WebHost::writeStandardOutput(std::string_view text) { page::showMessage(text); }

@@ -23,7 +23,6 @@ public:
     Nanoseconds now() override;
     void waitUntil(Nanoseconds deadline) override;
     void collectKeys(KeyboardQueue& queue, std::int64_t step) override;
-    void keyReturned(std::int64_t step, KeyString key) override;
     void stepEnded(std::int64_t step, Nanoseconds at) override;
     // The page's keyboard is the only source of keys.
     bool standardInputIsConsole() override { return true; }
@@ -46,8 +45,6 @@ public:
     std::int64_t stepsRun() const { return stepsRun_; }
     std::uint32_t seed() const { return seed_; }
     double seconds();
-    // The keys polls returned, in the format of a key file.
-    const std::string& keysReturned() const { return keysReturned_; }
 
 private:
     double pageTime(Nanoseconds at) const;
@@ -64,7 +61,6 @@ private:
     std::uint32_t seed_ = 0;
     bool ended_ = false;
     Nanoseconds endedAt_ = 0;
-    std::string keysReturned_;
 };
 
 } // namespace trazolin

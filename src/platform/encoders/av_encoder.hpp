@@ -1,0 +1,49 @@
+#pragma once
+// A recording as a video file through FFmpeg's libraries: Matroska (FFV1, lossless, with FLAC
+// sound), MP4 (H.264 in yuv420p, AAC) or WebM (VP9, Opus). The file is written through the
+// settings' descriptor, by callbacks of our own, so that it can be a staged file or a pipe.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/encoders/video_encoder.hpp"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+namespace trazolin {
+
+class AvEncoder final : public VideoEncoder {
+public:
+    // Throws std::runtime_error when the format cannot be written (see missingAvEncoder).
+    explicit AvEncoder(const VideoSettings& settings);
+    ~AvEncoder() override;
+    AvEncoder(const AvEncoder&) = delete;
+    AvEncoder& operator=(const AvEncoder&) = delete;
+
+    void addFrame(FramePixels colours) override;
+    void addSamples(std::span<const std::int16_t> samples) override;
+    void finish(Nanoseconds length) override;
+
+private:
+    struct Parts;
+    // Sends `frame` (nullptr to drain) and writes every packet the encoder gives back.
+    void encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
+    void encodeSound(std::size_t count);
+    void check(int result, const char* what);
+
+    VideoSettings settings_;
+    std::unique_ptr<Parts> parts_;
+};
+
+// Why `format` (not a GIF) cannot be written with the FFmpeg at hand, or nothing.
+std::optional<std::string> missingAvEncoder(VideoFormat format);
+
+} // namespace trazolin

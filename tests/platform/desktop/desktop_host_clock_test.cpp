@@ -1,0 +1,89 @@
+// The desktop host's clock: waits that end at their deadlines without spinning, the tone
+// player's ticks on it, and the pace of steps. No display is taken.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/options/options.hpp"
+#include "platform/sdl/desktop_host.hpp"
+#include "runtime/runtime.hpp"
+
+namespace trazolin {
+namespace {
+
+constexpr Nanoseconds millisecond = 1'000'000;
+
+Nanoseconds processorTime() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * nanosecondsPerSecond +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1000;
+}
+
+Nanoseconds median(std::vector<Nanoseconds> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+class DesktopHostClock : public testing::Test {
+protected:
+    Options options;
+    DesktopHost host{options};
+};
+
+TEST_F(DesktopHostClock, RequestsOneAfterAnotherReturnOneToneApart) {
+    Runtime runtime(host, RunSettings{});
+    std::vector<Nanoseconds> returned;
+    const Nanoseconds processorBefore = processorTime();
+    for (int request = 0; request < 7; ++request) {
+        requestTone(runtime, 440, 5.0f);
+        returned.push_back(host.now());
+    }
+    const Nanoseconds processorUsed = processorTime() - processorBefore;
+    stopTones(runtime);
+
+    // One tone may wait behind the sounding one: the first two come back together, and each later
+    // one when the tone before it is down to its last tick, 165 ticks after the one before.
+    EXPECT_LT(returned[1] - returned[0], 10 * millisecond);
+    const Nanoseconds toneLength = toneTickTime(0, 165);
+    std::vector<Nanoseconds> misses;
+    for (std::size_t i = 3; i < returned.size(); ++i) {
+        const Nanoseconds apart = returned[i] - returned[i - 1];
+        misses.push_back(apart > toneLength ? apart - toneLength : toneLength - apart);
+    }
+    EXPECT_LT(median(misses), 10 * millisecond);
+    // Waiting sleeps: the waits of about 1.4 s use a small part of one processor.
+    EXPECT_LT(processorUsed, (returned.back() - returned.front()) / 5);
+}
+
+TEST_F(DesktopHostClock, StepsKeepThePaceWithAbsoluteDeadlines) {
+    RunSettings settings;
+    settings.pace = 500;
+    Runtime runtime(host, settings);
+    // As when the display is taken: the pace counts from here, whatever setting up the host took.
+    runtime.restartPace();
+    const Nanoseconds start = host.now();
+    for (int step = 0; step < 500; ++step) runtime.finishStep();
+    // The achieved rate is measured in the benchmarks; here the pace only has to hold.
+    const Nanoseconds took = host.now() - start;
+    EXPECT_NEAR(static_cast<double>(took), 1e9, 0.1e9);
+}
+
+TEST_F(DesktopHostClock, AWaitEndsAtItsDeadlineOrJustAfter) {
+    std::vector<Nanoseconds> late;
+    for (int wait = 1; wait <= 20; ++wait) {
+        const Nanoseconds deadline = host.now() + 3 * millisecond;
+        host.waitUntil(deadline);
+        const Nanoseconds woke = host.now();
+        ASSERT_GE(woke, deadline);
+        late.push_back(woke - deadline);
+    }
+    EXPECT_LT(median(late), 2 * millisecond);
+}
+
+} // namespace
+} // namespace trazolin
