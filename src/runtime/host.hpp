@@ -44,7 +44,7 @@ class Host : public Speaker {
 public:
     // The random source's start value of this run, told once as the run-time is made, before
     // anything else (for the reports and records that name it).
-    virtual void seedInUse(std::uint32_t /*seed*/) {}
+    virtual void seedChosen(std::uint32_t /*seed*/) {}
 
     // Display. takeDisplay shows `surface` from now on (the host reads it whenever it shows a
     // frame) and gives the reason when there is no display that can show it.

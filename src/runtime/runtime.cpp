@@ -9,7 +9,7 @@ Runtime::Runtime(Host& runHost, RunSettings runSettings)
       settings(runSettings),
       inputRedirected(!runHost.standardInputIsConsole()),
       outputRedirected(!runHost.standardOutputIsConsole()) {
-    host.seedInUse(random.seed);
+    host.seedChosen(random.seed);
 }
 
 Nanoseconds Runtime::now() {

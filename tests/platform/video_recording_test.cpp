@@ -65,15 +65,18 @@ public:
         if (auto key = keys_.find(step); key != keys_.end()) queue.push(key->second);
     }
     void keyReturned(std::int64_t step, KeyString key) override { output_.keyReturned(step, key); }
-    void sound(Nanoseconds at, std::uint16_t divisor) override { tell(at, divisor); }
-    void silence(Nanoseconds at) override { tell(at, 0); }
+    void sound(Nanoseconds at, std::uint16_t divisor) override {
+        speaker.emplace_back(at, divisor);
+        output_.speakerSounded(at, divisor);
+    }
+    void silence(Nanoseconds at) override {
+        speaker.emplace_back(at, 0);
+        output_.speakerSilenced(at);
+    }
+    // The speaker's changes in order, 0 for a silence.
     std::vector<std::pair<Nanoseconds, std::uint16_t>> speaker;
 
 private:
-    void tell(Nanoseconds at, std::uint16_t divisor) {
-        speaker.emplace_back(at, divisor);
-        output_.speakerChanged(at, divisor);
-    }
     RunOutput& output_;
     std::map<std::int64_t, KeyString> keys_;
 };

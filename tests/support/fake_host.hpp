@@ -104,7 +104,7 @@ public:
     void silence(Nanoseconds at) override { speakerEvents.push_back(SpeakerEvent::silence(at)); }
 
     void restoreSystemState() override { ++systemStateRestores; }
-    void runEnded(Nanoseconds at, std::int64_t stepsRun) override { ended.emplace(at, stepsRun); }
+    void runEnded(Nanoseconds at, std::int64_t stepsShown) override { ended.emplace(at, stepsShown); }
 
 private:
     struct TypedKey {

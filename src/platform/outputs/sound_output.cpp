@@ -18,13 +18,14 @@ void SoundOutput::stepEnded(std::int64_t, Nanoseconds at) {
     if (at - flushedUntil_ >= flushInterval) flush(at);
 }
 
-void SoundOutput::speakerChanged(Nanoseconds at, std::uint16_t divisor) {
+void SoundOutput::speakerSounded(Nanoseconds at, std::uint16_t divisor) {
     flush(at);
-    if (divisor == 0) {
-        wave_.silence(at);
-    } else {
-        wave_.sound(at, divisor);
-    }
+    wave_.sound(at, divisor);
+}
+
+void SoundOutput::speakerSilenced(Nanoseconds at) {
+    flush(at);
+    wave_.silence(at);
 }
 
 void SoundOutput::runEnded(Nanoseconds at, std::int64_t) {

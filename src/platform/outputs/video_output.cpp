@@ -38,7 +38,9 @@ void VideoOutput::started(const DisplaySurface& surface, Nanoseconds at) {
 
 void VideoOutput::stepEnded(std::int64_t step, Nanoseconds at) { recording_->stepEnded(step, at); }
 
-void VideoOutput::speakerChanged(Nanoseconds at, std::uint16_t divisor) { recording_->speakerChanged(at, divisor); }
+void VideoOutput::speakerSounded(Nanoseconds at, std::uint16_t divisor) { recording_->speakerSounded(at, divisor); }
+
+void VideoOutput::speakerSilenced(Nanoseconds at) { recording_->speakerSilenced(at); }
 
 void VideoOutput::keyReturned(std::int64_t step, KeyString key) { recording_->keyReturned(step, key); }
 

@@ -25,7 +25,8 @@ public:
 
     void started(const DisplaySurface& surface, Nanoseconds at) override;
     void stepEnded(std::int64_t step, Nanoseconds at) override;
-    void speakerChanged(Nanoseconds at, std::uint16_t divisor) override;
+    void speakerSounded(Nanoseconds at, std::uint16_t divisor) override;
+    void speakerSilenced(Nanoseconds at) override;
     void keyReturned(std::int64_t step, KeyString key) override;
     void runEnded(Nanoseconds at, std::int64_t stepsShown) override;
 

@@ -88,8 +88,12 @@ void VideoRecording::stepEnded(std::int64_t step, Nanoseconds at) {
     lastStep_ = step;
 }
 
-void VideoRecording::speakerChanged(Nanoseconds at, std::uint16_t divisor) {
-    if (running_) push(Event{Event::speaker, 0, at - startedAt_, divisor, {}});
+void VideoRecording::speakerSounded(Nanoseconds at, std::uint16_t divisor) {
+    if (running_) push(Event{Event::sound, 0, at - startedAt_, divisor, {}});
+}
+
+void VideoRecording::speakerSilenced(Nanoseconds at) {
+    if (running_) push(Event{Event::silence, 0, at - startedAt_, 0, {}});
 }
 
 void VideoRecording::keyReturned(std::int64_t step, KeyString key) {
@@ -150,13 +154,13 @@ void VideoRecording::handle(const Event& event) {
     case Event::keyPoll:
         w.keys.push_back(event);
         break;
-    case Event::speaker:
+    case Event::sound:
         w.soundUntil(event.at);
-        if (event.divisor == 0) {
-            w.wave.silence(event.at);
-        } else {
-            w.wave.sound(event.at, event.divisor);
-        }
+        w.wave.sound(event.at, event.divisor);
+        break;
+    case Event::silence:
+        w.soundUntil(event.at);
+        w.wave.silence(event.at);
         break;
     case Event::frame: {
         const std::int64_t frame = framesEncoded();

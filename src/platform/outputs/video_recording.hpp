@@ -40,17 +40,18 @@ public:
     void started(const DisplaySurface& surface, Nanoseconds at) override;
     // Throws std::runtime_error once the encoder has failed, so that the failure shows at once.
     void stepEnded(std::int64_t step, Nanoseconds at) override;
-    void speakerChanged(Nanoseconds at, std::uint16_t divisor) override;
+    void speakerSounded(Nanoseconds at, std::uint16_t divisor) override;
+    void speakerSilenced(Nanoseconds at) override;
     void keyReturned(std::int64_t step, KeyString key) override;
     // Waits for the encoder to finish the file; throws std::runtime_error when it could not.
-    void runEnded(Nanoseconds at, std::int64_t stepsRun) override;
+    void runEnded(Nanoseconds at, std::int64_t stepsShown) override;
 
     // Frames the encoder has taken so far (for a progress line).
     std::int64_t framesEncoded() const { return framesEncoded_.load(std::memory_order_relaxed); }
 
 private:
     struct Event {
-        enum Kind : std::uint8_t { frame, keyPoll, speaker, end } kind;
+        enum Kind : std::uint8_t { frame, keyPoll, sound, silence, end } kind;
         std::int64_t step = 0;  // frame: the step whose picture it shows; key: the poll's step
         Nanoseconds at = 0;     // since the run started
         std::uint16_t divisor = 0;

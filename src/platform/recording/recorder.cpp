@@ -35,8 +35,8 @@ void Recorder::report(const std::exception& error) {
     failed_ = true;
 }
 
-void Recorder::seedInUse(std::uint32_t seed) {
-    host_.seedInUse(seed);
+void Recorder::seedChosen(std::uint32_t seed) {
+    host_.seedChosen(seed);
     // Before the run starts, so told whatever started says.
     for (const auto& output : outputs_) output->seedChosen(seed);
 }
@@ -97,12 +97,12 @@ void Recorder::tellStepEnded(std::int64_t step, Nanoseconds at) {
 
 void Recorder::sound(Nanoseconds at, std::uint16_t divisor) {
     host_.sound(at, divisor);
-    tell([&](RunOutput& output) { output.speakerChanged(at, divisor); });
+    tell([&](RunOutput& output) { output.speakerSounded(at, divisor); });
 }
 
 void Recorder::silence(Nanoseconds at) {
     host_.silence(at);
-    tell([&](RunOutput& output) { output.speakerChanged(at, 0); });
+    tell([&](RunOutput& output) { output.speakerSilenced(at); });
 }
 
 void Recorder::runEnded(Nanoseconds at, std::int64_t stepsShown) {

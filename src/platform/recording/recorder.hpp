@@ -25,7 +25,7 @@ public:
     // The start value of a `seed N` line of the --keys script, if it has one.
     std::optional<std::uint32_t> scriptSeed() const { return scriptSeed_; }
 
-    void seedInUse(std::uint32_t seed) override;
+    void seedChosen(std::uint32_t seed) override;
     std::optional<std::string> takeDisplay(const DisplaySurface& surface) override;
     void giveBackDisplay() override { host_.giveBackDisplay(); }
     Nanoseconds now() override;

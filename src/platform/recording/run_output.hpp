@@ -25,13 +25,17 @@ public:
     // Step `step` (counted from 1) ended at `at`, its waits included: the picture now stands
     // as that step left it. Every speaker change up to `at` has been told.
     virtual void stepEnded(std::int64_t /*step*/, Nanoseconds /*at*/) {}
-    // From `at` on the speaker sounds timerHz / divisor Hz, or is silent for divisor 0.
-    virtual void speakerChanged(Nanoseconds /*at*/, std::uint16_t /*divisor*/) {}
+    // From `at` on the speaker sounds timerHz / divisor Hz (a divisor of 0 counts as 65536, as
+    // the timer counts it).
+    virtual void speakerSounded(Nanoseconds /*at*/, std::uint16_t /*divisor*/) {}
+    // From `at` on the speaker is silent.
+    virtual void speakerSilenced(Nanoseconds /*at*/) {}
     // The poll of `step` returned `key` (never "").
     virtual void keyReturned(std::int64_t /*step*/, KeyString /*key*/) {}
-    // The run ended at `at` after `stepsRun` steps: complete the output and put it in place.
-    // Throws std::runtime_error with a one-line reason when it cannot be completed.
-    virtual void runEnded(Nanoseconds /*at*/, std::int64_t /*stepsRun*/) {}
+    // The run ended at `at`, the picture showing the work of `stepsShown` steps (a step cut
+    // short after its drawing counts): complete the output and put it in place. Throws
+    // std::runtime_error with a one-line reason when it cannot be completed.
+    virtual void runEnded(Nanoseconds /*at*/, std::int64_t /*stepsShown*/) {}
 };
 
 } // namespace trazolin

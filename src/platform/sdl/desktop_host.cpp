@@ -169,14 +169,14 @@ void DesktopHost::sound(Nanoseconds at, std::uint16_t divisor) { audio_.sound(at
 
 void DesktopHost::silence(Nanoseconds at) { audio_.silence(at); }
 
-void DesktopHost::runEnded(Nanoseconds, std::int64_t stepsRun) {
+void DesktopHost::runEnded(Nanoseconds, std::int64_t stepsShown) {
     if (!showStats_) return;
     const Nanoseconds end = displayGivenBackAt_ > 0 ? displayGivenBackAt_ : now();
     const double seconds = static_cast<double>(end - displayTakenAt_) / nanosecondsPerSecond;
-    const double steps = seconds > 0 ? static_cast<double>(stepsRun) / seconds : 0.0;
+    const double steps = seconds > 0 ? static_cast<double>(stepsShown) / seconds : 0.0;
     const double frames = seconds > 0 ? static_cast<double>(frames_) / seconds : 0.0;
     std::fprintf(stderr, "trazolin: %.1f steps/s, %.1f frames/s (%lld steps, %lld frames in %.2f s), seed %lu\n",
-                 steps, frames, static_cast<long long>(stepsRun), static_cast<long long>(frames_), seconds,
+                 steps, frames, static_cast<long long>(stepsShown), static_cast<long long>(frames_), seconds,
                  static_cast<unsigned long>(seed_));
 }
 

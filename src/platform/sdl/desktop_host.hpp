@@ -41,8 +41,8 @@ public:
     void silence(Nanoseconds at) override;
     bool endedInFailure() const override { return displayLoss_.happened(); }
     void restoreSystemState() override { signals_.restore(); }
-    void seedInUse(std::uint32_t seed) override { seed_ = seed; }
-    void runEnded(Nanoseconds at, std::int64_t stepsRun) override;
+    void seedChosen(std::uint32_t seed) override { seed_ = seed; }
+    void runEnded(Nanoseconds at, std::int64_t stepsShown) override;
 
 private:
     // How servicing treats key presses: queued as keystrokes, or taken as the prompt's answer.

@@ -17,7 +17,7 @@ class WebHost final : public Host {
 public:
     WebHost();
 
-    void seedInUse(std::uint32_t seed) override { seed_ = seed; }
+    void seedChosen(std::uint32_t seed) override { seed_ = seed; }
     std::optional<std::string> takeDisplay(const DisplaySurface& surface) override;
     void giveBackDisplay() override;
     Nanoseconds now() override;
