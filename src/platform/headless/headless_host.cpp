@@ -4,10 +4,6 @@
 
 namespace trazolin {
 
-void HeadlessHost::waitUntil(Nanoseconds deadline) {
-    if (deadline > now_) now_ = deadline;
-}
-
 int HeadlessHost::readStandardInput() {
     // A slow pipe is waited for in slices, so that a signal still ends the run.
     while (!input_.ready()) {

@@ -1,36 +1,27 @@
 #pragma once
-// The headless front end: no window, no sound device and no real waiting. Its clock is virtual:
-// a wait ends the moment it begins, at the time it waits for.
+// The headless front end: the quiet host's virtual clock, on which a wait ends the moment it
+// begins, at the time it waits for, and no window and no sound device; but the process's
+// signals end the run, and redirected standard input and standard output are the real ones.
 
 #include "platform/process/signals.hpp"
 #include "platform/process/standard_streams.hpp"
-#include "runtime/host.hpp"
+#include "runtime/quiet_host.hpp"
 
 namespace trazolin {
 
-class HeadlessHost final : public Host {
+class HeadlessHost final : public QuietHost {
 public:
-    std::optional<std::string> takeDisplay(const DisplaySurface&) override { return std::nullopt; }
-    void giveBackDisplay() override {}
-    Nanoseconds now() override { return now_; }
-    void waitUntil(Nanoseconds deadline) override;
     void collectKeys(KeyboardQueue&, std::int64_t) override { endIfSignalled(); }
     bool standardInputIsConsole() override { return trazolin::standardInputIsConsole(); }
     bool standardOutputIsConsole() override { return trazolin::standardOutputIsConsole(); }
     int readStandardInput() override;
     void writeStandardOutput(std::string_view text) override { writeStandardOutputBytes(text); }
-    // Nothing can answer the error prompt: there is no keyboard.
-    bool canAnswerPrompt() override { return false; }
-    void waitForPromptKey() override {}
-    void sound(Nanoseconds, std::uint16_t) override {}
-    void silence(Nanoseconds) override {}
     void restoreSystemState() override { signals_.restore(); }
 
 private:
     // SIGINT, SIGTERM and SIGHUP end the run as endProgram does, at the next poll.
     void endIfSignalled() const;
 
-    Nanoseconds now_ = 0;
     StandardInputReader input_;
     SignalWatch signals_{true};
 };

@@ -1,10 +1,42 @@
-// The desktop's library: its one entry makes the desktop host. It holds the desktop's own code and
-// SDL; everything else it uses is the program's, so that both share one copy of it.
+// The desktop's library: its one entry makes the desktop's host, the real-time host with the
+// screen the options ask for. It holds the desktop's own code and SDL; everything else it uses
+// is the program's, so that both share one copy of it.
 
+#include <memory>
 #include <type_traits>
 
 #include "platform/process/desktop_loader.hpp"
-#include "platform/sdl/desktop_host.hpp"
+#include "platform/process/standard_streams.hpp"
+#include "platform/realtime/realtime_host.hpp"
+#include "platform/sdl/sdl_sound_device.hpp"
+#include "platform/sdl/sdl_window_screen.hpp"
+#include "platform/x11/x_window_screen.hpp"
+
+namespace trazolin {
+namespace {
+
+std::unique_ptr<Host> makeDesktopHost(const Options& options) {
+    const bool inAnotherWindow = options.drawsInAnotherWindow();
+    RealtimeSettings settings;
+    settings.showStats = options.stats;
+    settings.unpaced = options.pace == 0;
+    // With redirected standard input (or another program's window, which gives no keys) and
+    // no key script nothing reads the keyboard queue, so a typed Ctrl+C would never be seen.
+    settings.interruptEnds = !options.keysFile && (!standardInputIsConsole() || inAnotherWindow);
+    settings.inAnotherWindow = inAnotherWindow;
+    auto sound = std::make_unique<SdlSoundDevice>();
+    if (inAnotherWindow) {
+        const XWindowChoice window{options.windowId, options.windowIdFromSaver ? "XSCREENSAVER_WINDOW" : "--window-id"};
+        return std::make_unique<RealtimeHost>(settings, std::make_unique<XWindowScreen>(window), std::move(sound),
+                                              nullptr);
+    }
+    auto screen = std::make_unique<SdlWindowScreen>(DisplayChoice{options.window, options.scale, options.screen});
+    KeySource& keys = screen->keys();
+    return std::make_unique<RealtimeHost>(settings, std::move(screen), std::move(sound), &keys);
+}
+
+} // namespace
+} // namespace trazolin
 
 extern "C" trazolin::Host* trazolinMakeDesktopHost(const trazolin::Options& options) {
     return trazolin::makeDesktopHost(options).release();

@@ -241,6 +241,28 @@ def scenario_window_id(args, server, directory):
     window.tell("destroy")
     window.close()
 
+    # A run that ends by itself (--steps, unpaced so that it ends at once) keeps its last picture
+    # in the window, shown again when uncovered, until the window's owner ends it with SIGTERM.
+    window = HeldWindow(args.x_tool, env, 800, 600)
+    final = os.path.join(directory, "final.png")
+    run = subprocess.Popen([args.binary, "--window-id", window.id, "--seed", SEED, "--pace", "0", "--steps", "3000",
+                            "--png", final], env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                           start_new_session=True)
+    wait_for(lambda: os.path.exists(final), "the run's picture")
+    window.tell("resize 640 480")
+    time.sleep(0.5)
+    check(run.poll() is None, f"the run did not keep its picture: exit status {run.returncode}")
+    held = os.path.join(directory, "held.png")
+    screenshot(env, window.id, run.pid, held)
+    (width, height), pixels = rgb_pixels(held)
+    check(letterboxed(rgb_pixels(final)[1], width, height) == pixels,
+          "the window does not hold the run's last picture")
+    run.send_signal(signal.SIGTERM)
+    _, errors = run.communicate(timeout=5)
+    check(run.returncode == 0, f"SIGTERM after the last picture: exit status {run.returncode}, {errors!r}")
+    window.tell("destroy")
+    window.close()
+
     # A window that is not there: one line, status 2, and nothing runs.
     picture = os.path.join(directory, "never.png")
     missing = subprocess.run([args.binary, "--window-id", "0x1FFFFFFF", "--png", picture], env=env,

@@ -7,55 +7,50 @@
 // preview pane) it is scaled down by sampling, each pixel taking the raster pixel under its
 // centre.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "runtime/clock.hpp"
-#include "runtime/screen.hpp"
+#include "platform/realtime/live_screen.hpp"
+#include "platform/x11/display_loss.hpp"
 
 namespace trazolin {
 
-struct ForeignWindowChoice {
+struct XWindowChoice {
     std::uint32_t id = 0;  // the X window; 0 for the root window
 
     std::string source = "--window-id";  // where the id came from, for the messages
 };
 
-class ForeignWindow {
+class XWindowScreen final : public LiveScreen {
 public:
     // Connects to the display and finds the window. Throws UsageError when the display holds no
     // such window; a display that cannot be reached is told by open().
-    explicit ForeignWindow(ForeignWindowChoice choice);
-    ~ForeignWindow();
-    ForeignWindow(const ForeignWindow&) = delete;
-    ForeignWindow& operator=(const ForeignWindow&) = delete;
+    explicit XWindowScreen(XWindowChoice choice);
+    ~XWindowScreen() override;
+    XWindowScreen(const XWindowScreen&) = delete;
+    XWindowScreen& operator=(const XWindowScreen&) = delete;
 
     // Starts drawing; the reason when the window cannot be drawn into (no display, a visual
     // other than true colour in 32-bit pixels).
-    std::optional<std::string> open();
-    bool isOpen() const;
-    Nanoseconds framePeriod() const { return nanosecondsPerSecond / 60; }
-    // The X connection (an Xlib Display), for the watch on its loss.
-    void* connection() const;
-
-    // Takes the window's events; true when it must be shown again (its size changed, or it was
-    // uncovered).
-    bool service();
-    // Whether the window was destroyed (or can no longer be drawn into).
-    bool gone() const;
-    // Shows the surface, sending only what changed since the last frame; false, showing
-    // nothing, when nothing did.
-    bool present(const DisplaySurface& surface);
+    std::optional<std::string> open() override;
+    bool isOpen() const override;
+    Nanoseconds framePeriod() const override { return nanosecondsPerSecond / 60; }
+    bool present(const DisplaySurface& surface) override;
+    // Closed when the window was destroyed (or can no longer be drawn into).
+    ScreenNews service() override;
+    std::optional<std::string> lost() const override;
     // Stops drawing and lets the connection go; the window stays as it is. After a lost
     // connection nothing is said to it.
-    void close(bool connectionLost = false);
+    void close() override;
 
 private:
+    bool gone() const;
+
     struct State;
     std::unique_ptr<State> state_;
+    DisplayLoss displayLoss_;
 };
 
 } // namespace trazolin

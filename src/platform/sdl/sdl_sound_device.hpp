@@ -8,36 +8,37 @@
 
 #include <SDL_audio.h>
 
-#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/realtime/monotonic_clock.hpp"
+#include "platform/realtime/sound_device.hpp"
+#include "platform/sdl/sdl_session.hpp"
 #include "platform/sound/square_wave.hpp"
 #include "platform/sound/stream_drift.hpp"
 #include "runtime/clock.hpp"
 
 namespace trazolin {
 
-class AudioOutput {
+class SdlSoundDevice final : public SoundDevice {
 public:
-    // Time 0 of the run's clock is `start` on the monotonic clock.
-    explicit AudioOutput(std::chrono::steady_clock::time_point start);
-    ~AudioOutput() { close(); }
-    AudioOutput(const AudioOutput&) = delete;
-    AudioOutput& operator=(const AudioOutput&) = delete;
+    SdlSoundDevice();
+    ~SdlSoundDevice() override { close(); }
+    SdlSoundDevice(const SdlSoundDevice&) = delete;
+    SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
 
     // Opens the device and starts it; the reason when there is none.
-    std::optional<std::string> open();
+    std::optional<std::string> open(const MonotonicClock& clock) override;
     bool isOpen() const { return device_ != 0; }
 
-    // The player's decisions, in time order.
-    void sound(Nanoseconds at, std::uint16_t divisor);
-    void silence(Nanoseconds at);
+    void sound(Nanoseconds at, std::uint16_t divisor) override;
+    void silence(Nanoseconds at) override;
     // Stops at once, dropping whatever is rendered.
-    void close();
+    void close() override;
 
 private:
     struct Decision {
@@ -58,7 +59,8 @@ private:
     // One cycle, in samples, of the tone sounding where the rendered samples end; 0 in silence.
     double cycleAtEnd();
 
-    const std::chrono::steady_clock::time_point start_;
+    std::shared_ptr<SdlSession> session_ = SdlSession::acquire();
+    const MonotonicClock* clock_ = nullptr;
     SDL_AudioDeviceID device_ = 0;
     bool subsystemStarted_ = false;
 

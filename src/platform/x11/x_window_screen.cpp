@@ -1,4 +1,4 @@
-#include "platform/x11/foreign_window.hpp"
+#include "platform/x11/x_window_screen.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -57,8 +57,8 @@ unsigned long channel(std::uint8_t value, unsigned long mask) {
 
 } // namespace
 
-struct ForeignWindow::State {
-    ForeignWindowChoice choice;
+struct XWindowScreen::State {
+    XWindowChoice choice;
     Display* display = nullptr;
     Window window = 0;
     XWindowAttributes attributes{};
@@ -80,7 +80,7 @@ struct ForeignWindow::State {
     void freeImage(bool tellServer);
 };
 
-bool ForeignWindow::State::createImage() {
+bool XWindowScreen::State::createImage() {
     const int width = attributes.width;
     const int height = attributes.height;
     if (width <= 0 || height <= 0) return true;
@@ -126,7 +126,7 @@ bool ForeignWindow::State::createImage() {
     return true;
 }
 
-void ForeignWindow::State::freeImage(bool tellServer) {
+void XWindowScreen::State::freeImage(bool tellServer) {
     if (image == nullptr) return;
     if (sharedAttached) {
         if (tellServer) XShmDetach(display, &shared);
@@ -139,7 +139,7 @@ void ForeignWindow::State::freeImage(bool tellServer) {
     plainPixels.clear();
 }
 
-ForeignWindow::ForeignWindow(ForeignWindowChoice choice) : state_(std::make_unique<State>()) {
+XWindowScreen::XWindowScreen(XWindowChoice choice) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.choice = choice;
     s.display = XOpenDisplay(nullptr);
@@ -160,9 +160,9 @@ ForeignWindow::ForeignWindow(ForeignWindowChoice choice) : state_(std::make_uniq
     }
 }
 
-ForeignWindow::~ForeignWindow() { close(); }
+XWindowScreen::~XWindowScreen() { close(); }
 
-std::optional<std::string> ForeignWindow::open() {
+std::optional<std::string> XWindowScreen::open() {
     State& s = *state_;
     if (s.display == nullptr) {
         const char* display = std::getenv("DISPLAY");
@@ -191,16 +191,20 @@ std::optional<std::string> ForeignWindow::open() {
         return "the window's pixels are not 32 bits wide";
     }
     s.open = true;
+    displayLoss_.watchConnection(s.display);
     return std::nullopt;
 }
 
-bool ForeignWindow::isOpen() const { return state_->open; }
+bool XWindowScreen::isOpen() const { return state_->open; }
 
-void* ForeignWindow::connection() const { return state_->display; }
+std::optional<std::string> XWindowScreen::lost() const {
+    if (!displayLoss_.happened()) return std::nullopt;
+    return "display lost: " + displayLoss_.display() + " is gone";
+}
 
-bool ForeignWindow::service() {
+ScreenNews XWindowScreen::service() {
     State& s = *state_;
-    if (!s.open) return false;
+    if (!s.open) return {};
     bool showAgain = false;
     while (!s.destroyed && XPending(s.display) > 0) {
         XEvent event;
@@ -228,12 +232,12 @@ bool ForeignWindow::service() {
                 break;
         }
     }
-    return showAgain;
+    return {showAgain, gone()};
 }
 
-bool ForeignWindow::gone() const { return state_->destroyed || windowErrored; }
+bool XWindowScreen::gone() const { return state_->destroyed || windowErrored; }
 
-bool ForeignWindow::present(const DisplaySurface& surface) {
+bool XWindowScreen::present(const DisplaySurface& surface) {
     State& s = *state_;
     if (!s.open || s.image == nullptr || gone()) return false;
     const std::optional<RasterRect> changed = s.shown.changedIn(surface);
@@ -274,9 +278,10 @@ bool ForeignWindow::present(const DisplaySurface& surface) {
     return true;
 }
 
-void ForeignWindow::close(bool connectionLost) {
+void XWindowScreen::close() {
     State& s = *state_;
     if (s.display == nullptr) return;
+    const bool connectionLost = displayLoss_.happened();
     s.freeImage(!connectionLost);
     if (!connectionLost) {
         if (s.gc != nullptr) XFreeGC(s.display, s.gc);

@@ -1,4 +1,4 @@
-// The desktop host's clock: waits that end at their deadlines without spinning, the tone
+// The real-time host's clock: waits that end at their deadlines without spinning, the tone
 // player's ticks on it, and the pace of steps. No display is taken.
 
 #include <gtest/gtest.h>
@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/options/options.hpp"
-#include "platform/sdl/desktop_host.hpp"
+#include "platform/realtime/realtime_host.hpp"
 #include "runtime/runtime.hpp"
 
 namespace trazolin {
@@ -29,13 +28,23 @@ Nanoseconds median(std::vector<Nanoseconds> values) {
     return values[values.size() / 2];
 }
 
-class DesktopHostClock : public testing::Test {
-protected:
-    Options options;
-    DesktopHost host{options};
+// A screen that is never taken: only the clock is under test.
+class UntakenScreen final : public LiveScreen {
+public:
+    std::optional<std::string> open() override { return "not for this test"; }
+    bool isOpen() const override { return false; }
+    Nanoseconds framePeriod() const override { return nanosecondsPerSecond / 60; }
+    bool present(const DisplaySurface&) override { return false; }
+    ScreenNews service() override { return {}; }
+    void close() override {}
 };
 
-TEST_F(DesktopHostClock, RequestsOneAfterAnotherReturnOneToneApart) {
+class RealtimeHostClock : public testing::Test {
+protected:
+    RealtimeHost host{RealtimeSettings{}, std::make_unique<UntakenScreen>(), std::make_unique<SilentDevice>(), nullptr};
+};
+
+TEST_F(RealtimeHostClock, RequestsOneAfterAnotherReturnOneToneApart) {
     Runtime runtime(host, RunSettings{});
     std::vector<Nanoseconds> returned;
     const Nanoseconds processorBefore = processorTime();
@@ -60,7 +69,7 @@ TEST_F(DesktopHostClock, RequestsOneAfterAnotherReturnOneToneApart) {
     EXPECT_LT(processorUsed, (returned.back() - returned.front()) / 5);
 }
 
-TEST_F(DesktopHostClock, StepsKeepThePaceWithAbsoluteDeadlines) {
+TEST_F(RealtimeHostClock, StepsKeepThePaceWithAbsoluteDeadlines) {
     RunSettings settings;
     settings.pace = 500;
     Runtime runtime(host, settings);
@@ -73,7 +82,7 @@ TEST_F(DesktopHostClock, StepsKeepThePaceWithAbsoluteDeadlines) {
     EXPECT_NEAR(static_cast<double>(took), 1e9, 0.1e9);
 }
 
-TEST_F(DesktopHostClock, AWaitEndsAtItsDeadlineOrJustAfter) {
+TEST_F(RealtimeHostClock, AWaitEndsAtItsDeadlineOrJustAfter) {
     std::vector<Nanoseconds> late;
     for (int wait = 1; wait <= 20; ++wait) {
         const Nanoseconds deadline = host.now() + 3 * millisecond;

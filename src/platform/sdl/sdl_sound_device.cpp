@@ -1,4 +1,4 @@
-#include "platform/sdl/audio_output.hpp"
+#include "platform/sdl/sdl_sound_device.hpp"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -26,14 +26,15 @@ constexpr Nanoseconds samplesToTime(std::int64_t samples) { return SquareWave::s
 
 } // namespace
 
-AudioOutput::AudioOutput(std::chrono::steady_clock::time_point start) : start_(start) {
+SdlSoundDevice::SdlSoundDevice() {
     // Read by the sound server's client library when the device opens; set now, before any
     // thread runs, and only when the user has not chosen.
     setenv("PULSE_LATENCY_MSEC", soundServerLatencyMilliseconds, 0);
 }
 
-std::optional<std::string> AudioOutput::open() {
+std::optional<std::string> SdlSoundDevice::open(const MonotonicClock& runClock) {
     if (isOpen()) return std::nullopt;
+    clock_ = &runClock;
     // With no sound card, ALSA's probe only prints noise on standard error: ask the sound
     // servers alone, which fail quietly when there is none.
     if (std::getenv("SDL_AUDIODRIVER") == nullptr && access("/dev/snd", F_OK) != 0) {
@@ -46,7 +47,7 @@ std::optional<std::string> AudioOutput::open() {
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = deviceBufferSamples;
-    wanted.callback = &AudioOutput::play;
+    wanted.callback = &SdlSoundDevice::play;
     wanted.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
@@ -67,19 +68,19 @@ std::optional<std::string> AudioOutput::open() {
     return std::nullopt;
 }
 
-void AudioOutput::sound(Nanoseconds at, std::uint16_t divisor) {
+void SdlSoundDevice::sound(Nanoseconds at, std::uint16_t divisor) {
     if (!isOpen()) return;
     const std::lock_guard lock(mutex_);
     arrived_.push_back({at, true, divisor});
 }
 
-void AudioOutput::silence(Nanoseconds at) {
+void SdlSoundDevice::silence(Nanoseconds at) {
     if (!isOpen()) return;
     const std::lock_guard lock(mutex_);
     arrived_.push_back({at, false, 0});
 }
 
-void AudioOutput::close() {
+void SdlSoundDevice::close() {
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);  // waits for the device's thread to end
         device_ = 0;
@@ -90,12 +91,12 @@ void AudioOutput::close() {
     }
 }
 
-void AudioOutput::play(void* self, Uint8* stream, int length) {
-    static_cast<AudioOutput*>(self)->fill(reinterpret_cast<std::int16_t*>(stream),
+void SdlSoundDevice::play(void* self, Uint8* stream, int length) {
+    static_cast<SdlSoundDevice*>(self)->fill(reinterpret_cast<std::int16_t*>(stream),
                                           static_cast<std::size_t>(length) / sizeof(std::int16_t));
 }
 
-void AudioOutput::fill(std::int16_t* out, std::size_t count) {
+void SdlSoundDevice::fill(std::int16_t* out, std::size_t count) {
     {
         const std::lock_guard lock(mutex_);
         for (const Decision& decision : arrived_) {
@@ -122,13 +123,11 @@ void AudioOutput::fill(std::int16_t* out, std::size_t count) {
     ready_.erase(ready_.begin(), ready_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-Nanoseconds AudioOutput::clock() const {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
-}
+Nanoseconds SdlSoundDevice::clock() const { return clock_->now(); }
 
-Nanoseconds AudioOutput::producedUntil() const { return samplesToTime(samplesRendered_); }
+Nanoseconds SdlSoundDevice::producedUntil() const { return samplesToTime(samplesRendered_); }
 
-void AudioOutput::renderMore(std::size_t count) {
+void SdlSoundDevice::renderMore(std::size_t count) {
     // The decisions for these samples have normally come long since. When the step loop is late
     // with one, the wave goes on as decided so far and the decision takes effect where it finds
     // the wave: a tone a little longer rather than a gap.
@@ -140,14 +139,14 @@ void AudioOutput::renderMore(std::size_t count) {
     ready_.insert(ready_.end(), scratch_.begin(), scratch_.end());
 }
 
-void AudioOutput::passOver(Nanoseconds until) {
+void SdlSoundDevice::passOver(Nanoseconds until) {
     scratch_.clear();
     wave_->renderUntil(until, scratch_);
     samplesRendered_ += static_cast<std::int64_t>(scratch_.size());
     cycleAtEnd();
 }
 
-double AudioOutput::cycleAtEnd() {
+double SdlSoundDevice::cycleAtEnd() {
     const Nanoseconds end = producedUntil();
     std::size_t reached = 0;
     for (; reached < decisions_.size() && decisions_[reached].at <= end; ++reached) {

@@ -1,0 +1,58 @@
+#include "platform/sdl/sdl_window_screen.hpp"
+
+#include <SDL.h>
+
+namespace trazolin {
+
+std::optional<std::string> SdlWindowScreen::open() {
+    if (auto refusal = presenter_.open(choice_)) return refusal;
+    displayLoss_.watchConnection(presenter_.xConnection());
+    SDL_StartTextInput();
+    return std::nullopt;
+}
+
+ScreenNews SdlWindowScreen::service() {
+    ScreenNews news;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+            case SDL_QUIT:
+                news.closed = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) news.closed = true;
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    presenter_.resized();
+                    news.showAgain = true;
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+            case SDL_TEXTINPUT:
+                keys_.take(event);
+                break;
+            default:
+                break;
+        }
+    }
+    // Text comes in the same batch as its key press; a press still waiting has none.
+    keys_.endOfBatch();
+    return news;
+}
+
+std::optional<std::string> SdlWindowScreen::lost() const {
+    if (!displayLoss_.happened()) return std::nullopt;
+    return "display lost: " + displayLoss_.display() + " is gone";
+}
+
+void SdlWindowScreen::close() {
+    if (displayLoss_.happened()) {
+        presenter_.abandon();
+        session_->abandon();
+    } else {
+        presenter_.close();
+    }
+}
+
+} // namespace trazolin

@@ -1,0 +1,39 @@
+#pragma once
+// The desktop's own screen on SDL: the whole screen or a window, with the keyboard typed into
+// it. Its events are taken when the real-time host services it: the window's (closed, resized,
+// uncovered) and the keys, which go to its key source.
+
+#include <memory>
+
+#include "platform/realtime/live_screen.hpp"
+#include "platform/sdl/presenter.hpp"
+#include "platform/sdl/sdl_key_source.hpp"
+#include "platform/sdl/sdl_session.hpp"
+#include "platform/x11/display_loss.hpp"
+
+namespace trazolin {
+
+class SdlWindowScreen final : public LiveScreen {
+public:
+    explicit SdlWindowScreen(DisplayChoice choice) : choice_(choice) {}
+    ~SdlWindowScreen() override { close(); }
+
+    KeySource& keys() { return keys_; }
+
+    std::optional<std::string> open() override;
+    bool isOpen() const override { return presenter_.isOpen(); }
+    Nanoseconds framePeriod() const override { return presenter_.framePeriod(); }
+    bool present(const DisplaySurface& surface) override { return presenter_.present(surface); }
+    ScreenNews service() override;
+    std::optional<std::string> lost() const override;
+    void close() override;
+
+private:
+    const DisplayChoice choice_;
+    std::shared_ptr<SdlSession> session_ = SdlSession::acquire();
+    Presenter presenter_;
+    DisplayLoss displayLoss_;
+    SdlKeySource keys_;
+};
+
+} // namespace trazolin
