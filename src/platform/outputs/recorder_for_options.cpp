@@ -6,6 +6,7 @@
 #include "platform/outputs/sound_output.hpp"
 #include "platform/outputs/video_output.hpp"
 #include "platform/outputs/wav_writer.hpp"
+#include "platform/process/signals.hpp"
 #include "platform/process/standard_streams.hpp"
 #include "platform/recording/key_record_output.hpp"
 
@@ -15,13 +16,13 @@ namespace {
 // The outputs that write a file, with the target each one writes.
 struct FileOutput {
     std::unique_ptr<RunOutput> output;
-    const OutputTarget* target;
+    OutputTarget* target;
 };
 
 template <typename Output>
 FileOutput fileOutput(const std::string& path) {
     auto output = std::make_unique<Output>(path);
-    const OutputTarget* target = &output->target();
+    OutputTarget* target = &output->target();
     return {std::move(output), target};
 }
 
@@ -43,7 +44,7 @@ std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker
     std::vector<FileOutput> outputs;
     if (options.recordKeysFile) {
         auto sink = std::make_unique<FileTextSink>("--record-keys", *options.recordKeysFile);
-        const OutputTarget* target = &sink->target();
+        OutputTarget* target = &sink->target();
         outputs.push_back({std::make_unique<KeyRecordOutput>(std::move(sink)), target});
     }
     if (options.pngFile) outputs.push_back(fileOutput<PictureOutput>(*options.pngFile));
@@ -54,7 +55,7 @@ std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker
     if (options.recordFile) {
         auto video = std::make_unique<VideoOutput>(*options.recordFile, options.framesPerSecond, options.headless,
                                                    makeReplay);
-        const OutputTarget* target = &video->target();
+        OutputTarget* target = &video->target();
         outputs.push_back({std::move(video), target});
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -73,9 +74,12 @@ std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker
 } // namespace
 
 std::unique_ptr<Recorder> makeRecorder(Host& host, const Options& options, ReplayMaker makeReplay) {
-    std::optional<KeyScript> keys;
-    if (options.keysFile) keys = loadKeyScript(*options.keysFile);
+    // The outputs are checked first, so that a wrong one is refused before a key FIFO is
+    // waited for; a FIFO among them waits for its reader last, before the display is taken.
     std::vector<FileOutput> files = fileOutputsFor(options, makeReplay);
+    std::optional<KeyScript> keys;
+    if (options.keysFile) keys = loadKeyScript(*options.keysFile, signalWakeDescriptor());
+    for (const FileOutput& file : files) file.target->open();
     std::vector<std::unique_ptr<RunOutput>> outputs;
     // The progress line first, so that it is gone before any output reports a failure. A
     // recording shows its frames in it, on either host, with or without a step limit.
@@ -89,7 +93,10 @@ std::unique_ptr<Recorder> makeRecorder(Host& host, const Options& options, Repla
         outputs.push_back(std::make_unique<ProgressLine>(options.steps, std::move(frames)));
     }
     for (FileOutput& file : files) outputs.push_back(std::move(file.output));
-    return std::make_unique<Recorder>(host, std::move(keys), std::move(outputs));
+    // Headless, the outputs are all a run is for: when every one has failed it ends at once.
+    // A window goes on, since someone is watching it.
+    const auto ifAllFail = options.headless ? Recorder::IfEveryOutputFails::endTheRun : Recorder::IfEveryOutputFails::goOn;
+    return std::make_unique<Recorder>(host, std::move(keys), std::move(outputs), ifAllFail);
 }
 
 } // namespace trazolin
