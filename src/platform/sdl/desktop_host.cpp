@@ -12,6 +12,7 @@
 
 #include "platform/process/terminal_key_reader.hpp"
 #include "platform/sdl/sdl_keys.hpp"
+#include "platform/x11/x_server_probe.hpp"
 #include "runtime/termination.hpp"
 
 namespace trazolin {
@@ -48,7 +49,7 @@ DesktopHost::DesktopHost(const Options& options)
     // The signals are this host's own; SDL must not turn them into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "trazolin");
-    if (options.drawsInAnotherWindow()) {
+    if (options.drawsInAnotherWindow() && !silentXServer()) {
         foreign_ = std::make_unique<ForeignWindow>(
             ForeignWindowChoice{options.windowId, options.windowIdFromSaver ? "XSCREENSAVER_WINDOW" : "--window-id"});
     }
@@ -67,7 +68,7 @@ Nanoseconds DesktopHost::now() {
 }
 
 std::optional<std::string> DesktopHost::takeDisplay(const DisplaySurface& surface) {
-    if (auto refusal = foreign_ ? foreign_->open() : presenter_.open(choice_)) {
+    if (auto refusal = silentXServer() ? silentXServer() : foreign_ ? foreign_->open() : presenter_.open(choice_)) {
         std::fprintf(stderr, "trazolin: no display: %s\n", refusal->c_str());
         return refusal;
     }
