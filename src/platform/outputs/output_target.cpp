@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/outputs/descriptor_names.hpp"
 #include "platform/process/interruptible_wait.hpp"
@@ -30,12 +31,28 @@ std::runtime_error cannotWrite(const std::string& path, int error) {
 }
 
 // Where a name leads: the folder that holds the file (a descriptor of it) and its name there, and
-// the file's status when there is one.
+// the file's status when there is one. Another process's descriptor, reached through its
+// /proc/PID/fd link, has no folder: it can only be opened by that name.
 struct Located {
     int folder = -1;
     std::string name;
     std::optional<struct stat> existing;
 };
+
+// /proc/PID/fd or /proc/PID/task/TID/fd, links resolved.
+bool isDescriptorFolder(const fs::path& folder) {
+    char resolved[PATH_MAX];
+    if (::realpath(folder.c_str(), resolved) == nullptr) return false;
+    const fs::path real(resolved);
+    std::vector<std::string> parts;
+    for (const fs::path& part : real.relative_path()) parts.push_back(part.string());
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (parts.size() == 3) return parts[0] == "proc" && digits(parts[1]) && parts[2] == "fd";
+    return parts.size() == 5 && parts[0] == "proc" && digits(parts[1]) && parts[2] == "task" && digits(parts[3]) &&
+           parts[4] == "fd";
+}
 
 std::string linkTarget(const std::string& link, const fs::path& parent, const std::string& shown) {
     char target[PATH_MAX];
@@ -70,6 +87,7 @@ Located locate(const std::string& path) {
         }
         if (probe >= 0 && S_ISDIR(status.st_mode)) throw std::runtime_error("cannot write " + path + ": it is a directory");
         if (isLink(at)) {
+            if (probe >= 0 && isDescriptorFolder(parent)) return Located{-1, last, status};
             at = linkTarget(at, parent, path);
             continue;
         }
@@ -129,6 +147,10 @@ void OutputTarget::takeDescriptor(int given, Content content) {
 
 void OutputTarget::takeName(Content content) {
     Located located = locate(path_);
+    if (located.folder < 0) {
+        takeOpenedByName(*located.existing, content);
+        return;
+    }
     struct stat folder {};
     if (::fstat(located.folder, &folder) != 0) {
         const int error = errno;
@@ -156,10 +178,17 @@ void OutputTarget::takeName(Content content) {
         return;
     }
     ::close(located.folder);
+    takeOpenedByName(status, content);
+}
+
+void OutputTarget::takeOpenedByName(const struct stat& status, Content content) {
     if (S_ISSOCK(status.st_mode)) throw std::runtime_error("cannot write " + path_ + ": it is a socket, which takes no file");
+    exists_ = true;
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
     isCharacterDevice_ = S_ISCHR(status.st_mode);
     isFifo_ = S_ISFIFO(status.st_mode);
-    waitsToWrite_ = true;
+    waitsToWrite_ = !S_ISREG(status.st_mode);
     // A terminal takes text only, as standard output does.
     if (content == Content::binary && isCharacterDevice_ && isTerminalDevice(path_)) {
         throw UsageError(option_ + " " + path_ + " would write binary data to a terminal");
@@ -187,7 +216,8 @@ void OutputTarget::openByName() {
     // Without waiting: a FIFO with no reader refuses at once, and is tried again in a wait that
     // a signal ends; a device that would block its opener does not.
     for (;;) {
-        descriptor_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        // Appending: a file reached through another process's descriptor keeps what it holds.
+        descriptor_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (descriptor_ >= 0) break;
         if (errno == EINTR) continue;
         if (errno != ENXIO || !isFifo_) throw cannotWrite(path_, errno);

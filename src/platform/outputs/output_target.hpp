@@ -7,11 +7,12 @@
 //   writing is refused, as cp refuses it (root may replace any);
 // - a descriptor the program was given (standard output as "-", /dev/stdout, /dev/fd/N ...) is
 //   written through as it was given, and must be open for writing;
-// - anything else (a device such as /dev/null, a FIFO) is opened by its name and written
-//   straight through. A FIFO waits for its reader before the run (a signal ends the wait).
+// - anything else (a device such as /dev/null, a FIFO, another process's /proc/PID/fd/N) is
+//   opened by its name and written straight through. A FIFO waits for its reader before the run (a signal ends the wait).
 // What goes straight through is never replaced or removed and cannot be taken back; a reader
 // that stops reading holds the writes only until a signal comes.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -67,6 +68,7 @@ public:
 private:
     void takeDescriptor(int given, Content content);
     void takeName(Content content);
+    void takeOpenedByName(const struct stat& status, Content content);
     void openByName();
     void writeWhenReady(const unsigned char* bytes, std::size_t size);
     [[noreturn]] void fail(int error);
