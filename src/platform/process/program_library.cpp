@@ -34,8 +34,8 @@ std::optional<std::string> damage(const std::filesystem::path& path) {
     std::uint64_t needed = sizeof header;
     // What is no library at all, dlopen refuses with its own reason.
     const bool library = size < sizeof header ||
-                   (readAt(file, &header, sizeof header, 0) && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
-                    header.e_phentsize == sizeof(ElfW(Phdr)));
+                         (readAt(file, &header, sizeof header, 0) && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+                          header.e_phentsize == sizeof(ElfW(Phdr)));
     for (int i = 0; library && size >= sizeof header && i < header.e_phnum; ++i) {
         ElfW(Phdr) segment{};
         const std::uint64_t at = header.e_phoff + static_cast<std::uint64_t>(i) * sizeof segment;
