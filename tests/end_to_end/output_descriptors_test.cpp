@@ -116,6 +116,17 @@ TEST_P(OutputDescriptors, StandardOutputThatIsASocketWorksAsAPipeDoes) {
     }
 }
 
+// The same holds for the keys: standard input read as it was given, a pipe that another user
+// (here the test, as root) made and that nobody could open again by its /proc name.
+TEST_P(OutputDescriptors, AKeyFileOnStandardInputIsReadAsItWasGiven) {
+    ProcessSpec s = spec({"--steps", "3", "--keys", "/dev/stdin", "--record-keys", path("run.keys")});
+    s.inputKind = InputKind::pipe;
+    s.input = "1 c\n2 6\n";
+    const MeasuredResult result = test::runMeasured(s);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(readFile(path("run.keys")), "1 c\n2 6\n# ended after step 3\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(AsEachUser, OutputDescriptors, testing::Values(test::User::root, test::User::nobody),
                          test::userName);
 

@@ -48,6 +48,9 @@ struct KeyScript {
 // FIFO's writer ends when `endWait` (when given) turns readable, as the signals' wake
 // descriptor does. Throws KeyScriptError.
 KeyScript loadKeyScript(const std::string& path, int endWait = -1);
+// The same from a descriptor already open (one the program was given, such as /dev/stdin),
+// read from where it stands and never opened again by name; `path` names it in the messages.
+KeyScript readKeyScript(int descriptor, const std::string& path, int endWait = -1);
 // The same for a script already in memory; `name` stands for the file in the messages.
 KeyScript parseKeyScript(std::string_view text, const std::string& name);
 

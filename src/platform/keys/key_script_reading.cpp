@@ -277,6 +277,13 @@ KeyScript loadKeyScript(const std::string& path, int endWait) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) failToRead(path, errno);
     const FileDescriptor file(descriptor);
+    return readKeyScript(file.get(), path, endWait);
+}
+
+KeyScript readKeyScript(int descriptor, const std::string& path, int endWait) {
+    // Every read follows a poll, so that a descriptor given in blocking mode waits there too.
+    const FileDescriptor file(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    if (file.get() < 0) failToRead(path, errno);
     ScriptParser parser(path);
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) failToRead(path, errno);

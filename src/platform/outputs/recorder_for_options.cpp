@@ -1,5 +1,6 @@
 #include "platform/outputs/recorder_for_options.hpp"
 
+#include "platform/outputs/descriptor_names.hpp"
 #include "platform/outputs/file_text_sink.hpp"
 #include "platform/outputs/picture_output.hpp"
 #include "platform/outputs/progress_line.hpp"
@@ -74,11 +75,20 @@ std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker
 } // namespace
 
 std::unique_ptr<Recorder> makeRecorder(Host& host, const Options& options, ReplayMaker makeReplay) {
-    // The outputs are checked first, so that a wrong one is refused before a key FIFO is
-    // waited for; a FIFO among them waits for its reader last, before the display is taken.
-    std::vector<FileOutput> files = fileOutputsFor(options, makeReplay);
     std::optional<KeyScript> keys;
-    if (options.keysFile) keys = loadKeyScript(*options.keysFile, signalWakeDescriptor());
+    if (options.keysFile) {
+        // A descriptor the program was given is read as it was given: a pipe another user made
+        // cannot be opened again by its /proc name. One it was not given is none to read (-1),
+        // whatever the program itself holds under that number.
+        const std::string& path = *options.keysFile;
+        if (const std::optional<int> given = descriptorNamed(path)) {
+            keys = readKeyScript(descriptorOpenAtStart(*given) ? *given : -1, path, signalWakeDescriptor());
+        } else {
+            keys = loadKeyScript(path, signalWakeDescriptor());
+        }
+    }
+    std::vector<FileOutput> files = fileOutputsFor(options, makeReplay);
+    // A FIFO among them waits for its reader here, before the display is taken.
     for (const FileOutput& file : files) file.target->open();
     std::vector<std::unique_ptr<RunOutput>> outputs;
     // The progress line first, so that it is gone before any output reports a failure. A

@@ -1,6 +1,6 @@
 #pragma once
-// The recorder a command line asks for: every output it names made and checked (no two naming
-// one file), its --keys script read and checked, and what its outputs write straight through
+// The recorder a command line asks for: its --keys script read and checked, every output it
+// names made and checked (no two naming one file), and what its outputs write straight through
 // opened (a FIFO's reader waited for), before anything runs. Here a new output is added to the
 // command line's recorder.
 
