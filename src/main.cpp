@@ -15,6 +15,7 @@
 #include "platform/outputs/recorder_for_options.hpp"
 #include "platform/process/desktop_loader.hpp"
 #include "platform/process/signals.hpp"
+#include "platform/process/start_failure.hpp"
 #include "platform/process/standard_streams.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/termination.hpp"
@@ -33,9 +34,10 @@ std::unique_ptr<Host> makeHost(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, so that the descriptors the program was given are noted before it opens any.
+    guardStandardStreams();
     // Writing to a closed standard output must never end the program or change its status.
     std::signal(SIGPIPE, SIG_IGN);
-    guardStandardStreams();
 
     const ParsedCommandLine parsed = parseCommandLine(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     if (!parsed.options) {
@@ -58,6 +60,12 @@ int main(int argc, char** argv) {
         // A recording draws its frames from a replay of the run with the same settings, as they
         // stand when the run starts (its seed is chosen below).
         recorder = makeRecorder(*host, options, [&settings] { return makeAnimatorReplay(settings); });
+    } catch (const StartFailure& error) {
+        // Nothing the command line could mend: no usage to point to.
+        std::fprintf(stderr, "trazolin: %s\n", error.what());
+        host.reset();
+        endBySignalThatCame();
+        return exitRuntimeError;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "trazolin: %s (see trazolin --help)\n", error.what());
         // A signal that cut the reading of the inputs short ends the program by it.

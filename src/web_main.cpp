@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,15 +30,11 @@ std::string keysRecorded;
 // The keys a page remembers for its status, so that a long run's memory stays bounded.
 constexpr std::size_t longestKeysRecorded = 1 << 20;
 
-// Each argument is one "name=value" of the address, decoded by the page.
+// Each argument is one "name=value" of the address as the address holds it: decoded here, not in
+// a C string, where a %00 would cut the value short.
 std::vector<std::pair<std::string, std::string>> parametersOf(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> parameters;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        const std::size_t equals = argument.find('=');
-        parameters.emplace_back(std::string(argument.substr(0, equals)),
-                                equals == std::string_view::npos ? std::string() : std::string(argument.substr(equals + 1)));
-    }
+    for (int i = 1; i < argc; ++i) parameters.push_back(addressParameter(argv[i]));
     return parameters;
 }
 

@@ -225,6 +225,26 @@ TEST(Faults, AKeyFileRewrittenDuringTheRunChangesNothing) {
     EXPECT_EQ(readFile(scratch.path("out.keys")), "1 6\n100000 4\n200000 N\n# ended after step 200000\n");
 }
 
+// More keys than a key file holds came from standard input: the record stops at the step before
+// the first key beyond them, so that what it holds is still a key file a replay takes.
+TEST(Faults, ARunOfMoreKeysThanAKeyFileHoldsRecordsWhatAReplayTakes) {
+    const Scratch scratch;
+    const std::string record = scratch.path("run.keys");
+    ProcessSpec spec;
+    spec.arguments = {"--headless", "--record-keys", record};
+    spec.inputKind = InputKind::pipe;
+    spec.input = std::string(maxScriptKeys + 5, '5');  // one key a step, each holding the shape
+    const MeasuredResult result = test::runMeasured(spec);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError, "trazolin: --record-keys stopped after step 1000000: a key file holds at most "
+                                    "1000000 keys, and the run went on to step 1000005\n");
+    EXPECT_TRUE(readFile(record).ends_with("\n1000000 5\n# recorded to step 1000000 only: a key file holds at most "
+                                           "1000000 keys\n"));
+    const MeasuredResult replay = runHeadless({"--keys", record, "--steps", "1000000"});
+    EXPECT_EQ(replay.exitStatus, 0);
+    EXPECT_EQ(replay.standardError, "");
+}
+
 // --- Counts that overflow -------------------------------------------------------------------
 
 TEST(Faults, CountsThatOverflowAreRefusedRatherThanWrapped) {
@@ -317,6 +337,42 @@ TEST(Faults, EveryStandardStreamClosedLeavesTheOutputsWhole) {
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"out.keys", "out.png"}));
     EXPECT_EQ(readFile(scratch.path("out.keys")), "# ended after step 20\n");
     EXPECT_EQ(readIndexedPng(scratch.path("out.png")).colours.size(), 640u * 480u);
+}
+
+// --- The program's own libraries ------------------------------------------------------------
+
+// A library cut short (a full disk during an install): loading it would map it past its end,
+// and the first touch there would end the program with SIGBUS.
+TEST(Faults, ATruncatedLibraryIsOneLineAndStatusOne) {
+    struct Case {
+        const char* library;
+        std::vector<std::string> arguments;
+        std::string refusal;
+    };
+    std::vector<Case> cases{{"trazolin-video.so", {"--headless", "--steps", "1", "--record"}, "--record is not available"}};
+#ifdef TRAZOLIN_TEST_DESKTOP
+    cases.push_back({"trazolin-desktop.so", {"--steps", "1", "--png"}, "the desktop is not available"});
+#endif
+    const std::filesystem::path built = std::filesystem::path(TRAZOLIN_BINARY).parent_path();
+    for (const Case& c : cases) {
+        const Scratch scratch;
+        const std::string library = scratch.path(c.library);
+        std::filesystem::copy_file(TRAZOLIN_BINARY, scratch.path("trazolin"));
+        std::filesystem::copy_file(built / c.library, library);
+        // Its headers whole, its code and its dynamic section cut off.
+        std::filesystem::resize_file(library, 48 * 1024);
+        ProcessSpec spec;
+        spec.binary = scratch.path("trazolin");
+        spec.arguments = c.arguments;
+        spec.arguments.push_back(scratch.path("run.mkv"));
+        const MeasuredResult result = test::runMeasured(spec);
+        EXPECT_EQ(result.signal, 0) << c.library << ": " << strsignal(result.signal);
+        EXPECT_EQ(result.exitStatus, 1) << c.library;
+        EXPECT_EQ(result.standardError.rfind("trazolin: " + c.refusal + ": " + library + ": it is damaged: it holds ", 0), 0u)
+            << result.standardError;
+        EXPECT_EQ(lineCount(result.standardError), 1) << result.standardError;
+        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"trazolin", c.library}));
+    }
 }
 
 // --- Outputs that cannot be completed -------------------------------------------------------

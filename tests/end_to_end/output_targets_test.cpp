@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "output_user_fixture.hpp"
 #include "process_runner.hpp"
 #include "scratch_folder.hpp"
 
@@ -30,7 +32,7 @@ using test::ScratchFolder;
 using test::writeFile;
 
 // The picture of this run, for comparing what reached a target.
-const std::vector<std::string> shortRun{"--headless", "--steps", "40"};
+const std::vector<std::string> shortRun{"--steps", "40"};
 
 mode_t permissionBits(const std::string& path) {
     struct stat status {};
@@ -43,59 +45,17 @@ bool isCharacterDevice(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-enum class User { root, nobody };
-
-std::string userName(const testing::TestParamInfo<User>& info) {
-    return info.param == User::root ? "root" : "nobody";
-}
-
-// Each test runs the binary as root, and as nobody from a copy nobody may run, in a folder
-// open to both.
-class OutputTargets : public testing::TestWithParam<User> {
+// Short runs with their outputs, as root and as nobody.
+class OutputTargets : public test::AsEachUser {
 protected:
-    void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make devices and to run as nobody";
-        fs::permissions(folder.folder(), fs::perms::all | fs::perms::sticky_bit);
-        if (GetParam() == User::nobody) {
-            binary = programs.path("trazolin");
-            fs::copy_file(TRAZOLIN_BINARY, binary);
-            fs::permissions(programs.folder(), fs::perms::owner_all | fs::perms::group_read |
-                                                   fs::perms::group_exec | fs::perms::others_read |
-                                                   fs::perms::others_exec);
-        }
-    }
-
     ProcessSpec spec(std::vector<std::string> outputs) const {
-        ProcessSpec s;
-        s.arguments = shortRun;
-        s.arguments.insert(s.arguments.end(), outputs.begin(), outputs.end());
-        s.binary = binary;
-        s.asNobody = GetParam() == User::nobody;
-        return s;
+        std::vector<std::string> arguments = shortRun;
+        arguments.insert(arguments.end(), outputs.begin(), outputs.end());
+        return AsEachUser::spec(arguments);
     }
     MeasuredResult run(std::vector<std::string> outputs) const { return test::runMeasured(spec(outputs)); }
-    std::string path(const std::string& name) const { return folder.path(name); }
-    // A file nobody may replace, as the user would have made it.
-    void makeFile(const std::string& name, const std::string& bytes, mode_t mode) const {
-        writeFile(path(name), bytes);
-        ::chmod(path(name).c_str(), mode);
-        if (GetParam() == User::nobody) {
-            ASSERT_EQ(::chown(path(name).c_str(), 65534, 65534), 0);
-        }
-    }
     // The picture of the short run as a plain file would hold it.
-    std::string expectedPicture() {
-        const std::string reference = references.path("reference.png");
-        std::vector<std::string> arguments = shortRun;
-        arguments.insert(arguments.end(), {"--png", reference});
-        EXPECT_EQ(test::runTrazolin(arguments).exitStatus, 0);
-        return readFile(reference);
-    }
-
-    ScratchFolder folder;
-    ScratchFolder programs;
-    ScratchFolder references;
-    std::string binary;
+    std::string expectedPicture() { return pictureOf(shortRun); }
 };
 
 TEST_P(OutputTargets, ANewFileAppearsWithWhatTheUmaskAllows) {
@@ -219,7 +179,122 @@ TEST_P(OutputTargets, ARunKilledMidwayLeavesWhatWasThereAndNothingElse) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{"old.wav"});
 }
 
-INSTANTIATE_TEST_SUITE_P(AsEachUser, OutputTargets, testing::Values(User::root, User::nobody), userName);
+TEST_P(OutputTargets, ALinkToNothingYetMakesTheFileItNames) {
+    fs::create_symlink("picture.png", path("link.png"));
+    const MeasuredResult result = run({"--png", path("link.png")});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_TRUE(fs::is_symlink(path("link.png")));
+    EXPECT_EQ(readFile(path("picture.png")), expectedPicture());
+}
+
+// fs.protected_symlinks: in a sticky folder open to all, a link of a third user is followed by
+// no one but that user and the folder's owner, root included. The run must not walk it by hand.
+TEST_P(OutputTargets, ALinkTheKernelWouldNotFollowIsNotFollowed) {
+    if (readFile("/proc/sys/fs/protected_symlinks").rfind('1', 0) != 0) {
+        GTEST_SKIP() << "fs.protected_symlinks is off on this machine";
+    }
+    makeFile("victim.png", "kept", 0666);
+    fs::create_symlink("victim.png", path("link.png"));
+    ASSERT_EQ(::lchown(path("link.png").c_str(), 12345, 12345), 0);
+    const MeasuredResult result = run({"--png", path("link.png")});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardError,
+              "trazolin: cannot write " + path("link.png") + ": Permission denied (see trazolin --help)\n");
+    EXPECT_EQ(readFile(path("victim.png")), "kept");
+}
+
+// A name as long as the file system allows: the staging name beside it must still fit.
+TEST_P(OutputTargets, ANameOfTheLongestLegalLengthIsWrittenNewOrReplaced) {
+    const std::string name = std::string(246, 'a') + ".png";
+    ASSERT_EQ(name.size(), 250u);
+    for (const bool replaced : {false, true}) {
+        if (replaced) makeFile(name, "an older picture", 0644);
+        const MeasuredResult result = run({"--png", path(name)});
+        EXPECT_EQ(result.exitStatus, 0) << (replaced ? "replaced: " : "new: ") << result.standardError;
+        EXPECT_EQ(readFile(path(name)), expectedPicture());
+        EXPECT_EQ(folder.names(), std::vector<std::string>{name});
+    }
+}
+
+// In a container every run is process 1: the staging names an earlier run left (killed with
+// SIGKILL) are passed over, and left alone.
+TEST_P(OutputTargets, StagingNamesLeftByAnEarlierProcessOneArePassedOver) {
+    if (std::system("unshare --pid --fork true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no process namespaces here";
+    }
+    makeFile("old.png", "an older picture", 0644);
+    std::vector<std::string> left;
+    for (int n = 0; n < 5; ++n) {
+        left.push_back(".old.png.tmp-1-" + std::to_string(n));
+        test::writeFile(path(left.back()), "left behind");
+    }
+    ProcessSpec s = spec({"--png", path("old.png")});
+    // unshare runs as root; the user's own run is started from its process 1 by setpriv.
+    std::vector<std::string> arguments{"--pid", "--fork", "--"};
+    if (asNobody()) arguments.insert(arguments.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    arguments.push_back(binary.empty() ? TRAZOLIN_BINARY : binary);
+    arguments.insert(arguments.end(), s.arguments.begin(), s.arguments.end());
+    s.arguments = arguments;
+    s.binary = "/usr/bin/unshare";
+    s.asNobody = false;
+    const MeasuredResult result = test::runMeasured(s);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(readFile(path("old.png")), expectedPicture());
+    for (const std::string& name : left) EXPECT_EQ(readFile(path(name)), "left behind") << name;
+}
+
+struct Ownership {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+
+Ownership ownershipOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return {status.st_uid, status.st_gid, status.st_mode & 07777};
+}
+
+// A file of another user, setuid and setgid, open to all for writing, in a folder open to all
+// (not sticky, so that anyone may replace it): root keeps its owner, group and bits, as cp would
+// write it; nobody cannot give it away, and so it loses the setuid and setgid bits.
+TEST_P(OutputTargets, AReplacedFileKeepsItsOwnerOrLosesItsSetIdBits) {
+    const std::string shared = path("shared");
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all);
+    const std::string file = shared + "/other.png";
+    test::writeFile(file, "another user's");
+    ASSERT_EQ(::chown(file.c_str(), 12345, 12345), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 06666), 0);
+    const MeasuredResult result = run({"--png", file});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(readFile(file), expectedPicture());
+    const Ownership now = ownershipOf(file);
+    const Ownership expected = asNobody() ? Ownership{test::nobodyId, test::nobodyId, 0666} : Ownership{12345, 12345, 06666};
+    EXPECT_EQ(now.owner, expected.owner);
+    EXPECT_EQ(now.group, expected.group);
+    EXPECT_EQ(now.mode, expected.mode);
+}
+
+// A file the user could not open for writing is not theirs to replace, even in a folder they
+// may write: refused before the run; root may replace it, and it stays read-only.
+TEST_P(OutputTargets, AReadOnlyFileIsRefusedUnlessTheUserIsRoot) {
+    makeFile("read-only.png", "kept", 0444);
+    const MeasuredResult result = run({"--png", path("read-only.png"), "--record-keys", path("run.keys")});
+    if (asNobody()) {
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardError, "trazolin: cannot write " + path("read-only.png") + ": Permission denied\n");
+        EXPECT_EQ(readFile(path("read-only.png")), "kept");
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"read-only.png"});
+    } else {
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        EXPECT_EQ(readFile(path("read-only.png")), expectedPicture());
+        EXPECT_EQ(permissionBits(path("read-only.png")), 0444u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AsEachUser, OutputTargets, testing::Values(test::User::root, test::User::nobody),
+                         test::userName);
 
 // A slow run streams its sound out as it goes: a second a step holds no more than a step's
 // samples in memory, so 300 s of sound (29 MB of samples) cost no more than 3 s do.

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/personality.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,10 @@ OutputEnds openOutput(OutputKind kind) {
         return {slave, master};
     }
     int ends[2];
+    if (kind == OutputKind::socket) {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw std::runtime_error("socketpair");
+        return {ends[1], ends[0]};
+    }
     if (pipe(ends) != 0) throw std::runtime_error("pipe");
     if (kind == OutputKind::readerGone) {
         // Closed before the child exists, so that not even its first write finds a reader.
@@ -91,6 +96,11 @@ MeasuredResult runMeasured(const ProcessSpec& spec) {
     const OutputEnds out = openOutput(spec.outputKind);
     const OutputEnds err = openOutput(spec.errorKind);
     const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    std::vector<int> handed;
+    for (const HandedDescriptor& given : spec.handed) {
+        handed.push_back(open(given.path.c_str(), given.flags | O_CLOEXEC, 0644));
+        if (handed.back() < 0) throw std::runtime_error("cannot open " + given.path + " to hand it over");
+    }
 
     // The child's peak resident memory counts the pages it shares with this process at the fork:
     // free heap is given back first, so that the figure is the program's own.
@@ -107,6 +117,14 @@ MeasuredResult runMeasured(const ProcessSpec& spec) {
         for (const int fd : {inPipe[0], inPipe[1], out.childEnd, out.parentEnd, err.childEnd, err.parentEnd}) {
             if (fd > STDERR_FILENO) close(fd);
         }
+        // Open with close-on-exec in the parent; dup2 clears it on the copy the child keeps.
+        for (std::size_t i = 0; i < handed.size(); ++i) {
+            if (handed[i] == spec.handed[i].number) {
+                fcntl(handed[i], F_SETFD, 0);
+            } else {
+                dup2(handed[i], spec.handed[i].number);
+            }
+        }
         if (spec.fixedAddresses) personality(ADDR_NO_RANDOMIZE);
         if (spec.asNobody) {
             constexpr gid_t nogroup = 65534;
@@ -117,6 +135,7 @@ MeasuredResult runMeasured(const ProcessSpec& spec) {
         _exit(127);
     }
     close(devNull);
+    for (const int fd : handed) close(fd);
     close(inPipe[0]);
     for (const int fd : {out.childEnd, err.childEnd}) {
         if (fd >= 0) close(fd);
@@ -128,8 +147,8 @@ MeasuredResult runMeasured(const ProcessSpec& spec) {
             if (n <= 0) break;
             written += static_cast<std::size_t>(n);
         }
-        if (spec.whileInputOpen) spec.whileInputOpen(child);
     }
+    if (spec.whileInputOpen) spec.whileInputOpen(child);
     close(inPipe[1]);
 
     MeasuredResult result;

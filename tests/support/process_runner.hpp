@@ -22,9 +22,17 @@ ProcessResult runTrazolin(const std::vector<std::string>& arguments, const std::
 
 
 // Where a standard output stream of the child goes: a pipe read by the test, nowhere (closed),
-// a pipe whose reader is already gone, so that every write to it fails with EPIPE, or a
-// pseudo-terminal whose output the test reads.
-enum class OutputKind { pipe, closed, readerGone, terminal };
+// a pipe whose reader is already gone, so that every write to it fails with EPIPE, a
+// pseudo-terminal whose output the test reads, or a connected socket the test reads.
+enum class OutputKind { pipe, closed, readerGone, terminal, socket };
+
+// A descriptor the child is given beyond the standard three, as a shell's `3<file` gives it:
+// `path` opened with `flags` by the test, then placed at `number` in the child.
+struct HandedDescriptor {
+    int number;
+    std::string path;
+    int flags;
+};
 
 struct ProcessSpec {
     std::vector<std::string> arguments;
@@ -35,8 +43,10 @@ struct ProcessSpec {
     std::vector<std::string> unsetVariables;  // taken out of the child's environment
     // Runs once the child (whose process id it is given) has started, before its piped input is
     // closed: the child, blocked on its next byte of input, can be made to wait while the test
-    // changes its world.
+    // changes its world. Without piped input it runs all the same, once the child started.
     std::function<void(int)> whileInputOpen;
+    // Placed after the standard streams, so that one of them can be replaced too.
+    std::vector<HandedDescriptor> handed;
     int timeoutSeconds = 60;  // then the child is killed, so that a hang fails its test
     // Another copy of the binary (one that an unprivileged user may run), and whether the child
     // runs as the user nobody (only when the test runs as root).

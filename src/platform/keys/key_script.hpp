@@ -44,9 +44,13 @@ struct KeyScript {
 };
 
 // Reads FILE once, from its start to its end (a pipe or a FIFO as well as a file), in bounded
-// memory, and checks it. A UTF-8 byte-order mark at its start is passed over. Throws
-// KeyScriptError.
-KeyScript loadKeyScript(const std::string& path);
+// memory, and checks it. A UTF-8 byte-order mark at its start is passed over. A wait for a
+// FIFO's writer ends when `endWait` (when given) turns readable, as the signals' wake
+// descriptor does. Throws KeyScriptError.
+KeyScript loadKeyScript(const std::string& path, int endWait = -1);
+// The same from a descriptor already open (one the program was given, such as /dev/stdin),
+// read from where it stands and never opened again by name; `path` names it in the messages.
+KeyScript readKeyScript(int descriptor, const std::string& path, int endWait = -1);
 // The same for a script already in memory; `name` stands for the file in the messages.
 KeyScript parseKeyScript(std::string_view text, const std::string& name);
 

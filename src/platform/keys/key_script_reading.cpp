@@ -269,7 +269,7 @@ private:
 
 } // namespace
 
-KeyScript loadKeyScript(const std::string& path) {
+KeyScript loadKeyScript(const std::string& path, int endWait) {
     // Opened once and read to its end: a FIFO or a pipe (`--keys <(...)`) gives its bytes only
     // once, and a file changed during the run must not change what it plays. Opened without
     // waiting, since a FIFO's writer may be long in coming and the signal handlers, already in
@@ -277,6 +277,13 @@ KeyScript loadKeyScript(const std::string& path) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) failToRead(path, errno);
     const FileDescriptor file(descriptor);
+    return readKeyScript(file.get(), path, endWait);
+}
+
+KeyScript readKeyScript(int descriptor, const std::string& path, int endWait) {
+    // Every read follows a poll, so that a descriptor given in blocking mode waits there too.
+    const FileDescriptor file(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    if (file.get() < 0) failToRead(path, errno);
     ScriptParser parser(path);
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) failToRead(path, errno);
@@ -284,11 +291,15 @@ KeyScript loadKeyScript(const std::string& path) {
     if (regular) parser.expect(static_cast<std::size_t>(status.st_size));
     std::array<char, 64 * 1024> buffer;
     for (;;) {
-        // A FIFO, a pipe or a terminal is waited on in a poll, which a signal cuts short.
-        pollfd ready{file.get(), POLLIN, 0};
-        if (!regular && ::poll(&ready, 1, -1) < 0) {
-            if (errno == EINTR) throw KeyScriptError("cannot read " + path + ": a signal came before its end");
-            failToRead(path, errno);
+        // A FIFO, a pipe or a terminal is waited on in a poll, which a signal cuts short on
+        // this thread, and `endWait` on any other.
+        pollfd ready[2] = {{file.get(), POLLIN, 0}, {endWait, POLLIN, 0}};
+        if (!regular) {
+            const int polled = ::poll(ready, 2, -1);
+            if (polled < 0 && errno != EINTR) failToRead(path, errno);
+            if (ready[0].revents == 0 && (polled < 0 || ready[1].revents != 0)) {
+                throw KeyScriptError("cannot read " + path + ": a signal came before its end");
+            }
         }
         const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;

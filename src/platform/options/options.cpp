@@ -74,6 +74,12 @@ so a busy pattern runs far slower than the pace (--headless --wav renders such
 a run in moments). With --pace 0 time passes only in those waits: --wav then
 holds the tones back to back, and the end may cut the last one or two short.
 
+Outputs: a file is written beside its name and put in place when the run ends.
+"-" (standard output), /dev/stdout and /dev/fd/N are written through the
+descriptor given, which must be open for writing; a FIFO or a device is
+written straight through, a FIFO once its reader came. SIGINT, SIGTERM and
+SIGHUP end any wait, for a reader or for a display.
+
 Keys:
   8 2 4 6   head up, down, left, right
   5         hold the shape in place
@@ -84,7 +90,9 @@ Keys:
 Exit status:
   0  the normal end: a key the animator does not use, the end of redirected
      input, --steps, a closed window; also --help and --version
-  1  a run-time error report was written, or an output could not be completed
+  1  a run-time error report was written (no display), an output could not be
+     completed, or one could not be begun: a file you may not write, a
+     damaged library of the program
   2  a usage error: one line on standard error says what is wrong; nothing runs
   129, 130, 143  SIGHUP, SIGINT (Ctrl+C) or SIGTERM: the run ended in order,
      its outputs written, and then the program by that signal

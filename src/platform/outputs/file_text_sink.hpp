@@ -12,7 +12,7 @@ namespace trazolin {
 class FileTextSink final : public TextSink {
 public:
     FileTextSink(std::string option, std::string path) : target_(std::move(option), std::move(path), OutputTarget::Content::text) {}
-    const OutputTarget& target() const { return target_; }
+    OutputTarget& target() { return target_; }
 
     void open() override { target_.open(); }
     void write(std::string_view text) override { target_.write(text.data(), text.size()); }

@@ -11,7 +11,7 @@ namespace trazolin {
 class PictureOutput final : public RunOutput {
 public:
     explicit PictureOutput(std::string path) : target_("--png", std::move(path), OutputTarget::Content::binary) {}
-    const OutputTarget& target() const { return target_; }
+    OutputTarget& target() { return target_; }
 
     void started(const DisplaySurface& surface, Nanoseconds at) override;
     void runEnded(Nanoseconds at, std::int64_t stepsShown) override;

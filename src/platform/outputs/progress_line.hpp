@@ -19,6 +19,7 @@ public:
 
     void stepEnded(std::int64_t step, Nanoseconds at) override;
     void runEnded(Nanoseconds at, std::int64_t stepsShown) override;
+    bool onlyShowsProgress() const override { return true; }
 
 private:
     void show(std::int64_t step);

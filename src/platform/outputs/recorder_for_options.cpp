@@ -1,11 +1,13 @@
 #include "platform/outputs/recorder_for_options.hpp"
 
+#include "platform/outputs/descriptor_names.hpp"
 #include "platform/outputs/file_text_sink.hpp"
 #include "platform/outputs/picture_output.hpp"
 #include "platform/outputs/progress_line.hpp"
 #include "platform/outputs/sound_output.hpp"
 #include "platform/outputs/video_output.hpp"
 #include "platform/outputs/wav_writer.hpp"
+#include "platform/process/signals.hpp"
 #include "platform/process/standard_streams.hpp"
 #include "platform/recording/key_record_output.hpp"
 
@@ -15,13 +17,13 @@ namespace {
 // The outputs that write a file, with the target each one writes.
 struct FileOutput {
     std::unique_ptr<RunOutput> output;
-    const OutputTarget* target;
+    OutputTarget* target;
 };
 
 template <typename Output>
 FileOutput fileOutput(const std::string& path) {
     auto output = std::make_unique<Output>(path);
-    const OutputTarget* target = &output->target();
+    OutputTarget* target = &output->target();
     return {std::move(output), target};
 }
 
@@ -43,7 +45,7 @@ std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker
     std::vector<FileOutput> outputs;
     if (options.recordKeysFile) {
         auto sink = std::make_unique<FileTextSink>("--record-keys", *options.recordKeysFile);
-        const OutputTarget* target = &sink->target();
+        OutputTarget* target = &sink->target();
         outputs.push_back({std::make_unique<KeyRecordOutput>(std::move(sink)), target});
     }
     if (options.pngFile) outputs.push_back(fileOutput<PictureOutput>(*options.pngFile));
@@ -54,7 +56,7 @@ std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker
     if (options.recordFile) {
         auto video = std::make_unique<VideoOutput>(*options.recordFile, options.framesPerSecond, options.headless,
                                                    makeReplay);
-        const OutputTarget* target = &video->target();
+        OutputTarget* target = &video->target();
         outputs.push_back({std::move(video), target});
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -74,8 +76,20 @@ std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker
 
 std::unique_ptr<Recorder> makeRecorder(Host& host, const Options& options, ReplayMaker makeReplay) {
     std::optional<KeyScript> keys;
-    if (options.keysFile) keys = loadKeyScript(*options.keysFile);
+    if (options.keysFile) {
+        // A descriptor the program was given is read as it was given: a pipe another user made
+        // cannot be opened again by its /proc name. One it was not given is none to read (-1),
+        // whatever the program itself holds under that number.
+        const std::string& path = *options.keysFile;
+        if (const std::optional<int> given = descriptorNamed(path)) {
+            keys = readKeyScript(descriptorOpenAtStart(*given) ? *given : -1, path, signalWakeDescriptor());
+        } else {
+            keys = loadKeyScript(path, signalWakeDescriptor());
+        }
+    }
     std::vector<FileOutput> files = fileOutputsFor(options, makeReplay);
+    // A FIFO among them waits for its reader here, before the display is taken.
+    for (const FileOutput& file : files) file.target->open();
     std::vector<std::unique_ptr<RunOutput>> outputs;
     // The progress line first, so that it is gone before any output reports a failure. A
     // recording shows its frames in it, on either host, with or without a step limit.
@@ -89,7 +103,10 @@ std::unique_ptr<Recorder> makeRecorder(Host& host, const Options& options, Repla
         outputs.push_back(std::make_unique<ProgressLine>(options.steps, std::move(frames)));
     }
     for (FileOutput& file : files) outputs.push_back(std::move(file.output));
-    return std::make_unique<Recorder>(host, std::move(keys), std::move(outputs));
+    // Headless, the outputs are all a run is for: when every one has failed it ends at once.
+    // A window goes on, since someone is watching it.
+    const auto ifAllFail = options.headless ? Recorder::IfEveryOutputFails::endTheRun : Recorder::IfEveryOutputFails::goOn;
+    return std::make_unique<Recorder>(host, std::move(keys), std::move(outputs), ifAllFail);
 }
 
 } // namespace trazolin

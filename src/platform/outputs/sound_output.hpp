@@ -17,7 +17,7 @@ namespace trazolin {
 class SoundOutput final : public RunOutput {
 public:
     explicit SoundOutput(std::string path) : target_("--wav", std::move(path), OutputTarget::Content::binary) {}
-    const OutputTarget& target() const { return target_; }
+    OutputTarget& target() { return target_; }
 
     void started(const DisplaySurface& surface, Nanoseconds at) override;
     void stepEnded(std::int64_t step, Nanoseconds at) override;

@@ -19,7 +19,7 @@ public:
     // cannot be created). The headless host `waitsForEncoder`: its steps keep no pace of their
     // own, so they wait for room rather than pile frames up.
     VideoOutput(std::string path, int framesPerSecond, bool waitsForEncoder, ReplayMaker makeReplay);
-    const OutputTarget& target() const { return target_; }
+    OutputTarget& target() { return target_; }
     // Frames written so far; 0 before the run starts.
     std::int64_t framesEncoded() const { return recording_ ? recording_->framesEncoded() : 0; }
 

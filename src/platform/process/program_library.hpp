@@ -9,7 +9,8 @@ namespace trazolin {
 
 // The address of `entry` in the library `fileName`, found beside the program or in the folder
 // where it is installed; the library stays loaded to the end. Throws UsageError, in one line
-// after `what`, when it cannot be found or loaded.
+// after `what`, when it cannot be found or loaded, and StartFailure when the file found is
+// damaged (truncated), which loading it would turn into SIGBUS.
 void* programLibraryEntry(const std::string& fileName, const char* entry, const std::string& what);
 
 } // namespace trazolin

@@ -1,6 +1,11 @@
 #include "platform/process/signals.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 namespace trazolin {
@@ -14,15 +19,35 @@ std::atomic<bool> terminationEndsNormally{false};
 // The first signal that came, which the process ends by in the end.
 std::atomic<int> firstSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+// Turns readable once any of the signals came and stays so: a wait on any thread polls it beside
+// what it waits for, so that the signal ends the wait wherever the kernel delivered it.
+int wakePipe[2] = {-1, -1};
 
 void remember(int signal) {
     int none = 0;
     firstSignal.compare_exchange_strong(none, signal);
 }
 
+void wakeWaits() {
+    const int saved = errno;
+    if (wakePipe[1] >= 0) {
+        [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], "!", 1);
+    }
+    errno = saved;
+}
+
+// Made once for the process; a new watch starts it empty again.
+void emptyWakePipe() {
+    if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    char bytes[64];
+    while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
 extern "C" void noteEndSignal(int signal) {
     if (signal != SIGTERM || !terminationEndsNormally.load()) remember(signal);
     endSignalled.store(true);
+    wakeWaits();
 }
 
 extern "C" void noteInterrupt(int signal) {
@@ -32,15 +57,16 @@ extern "C" void noteInterrupt(int signal) {
     } else {
         interruptsSignalled.fetch_add(1);
     }
+    wakeWaits();
 }
 
 void install(int signal, void (*handler)(int), struct sigaction& old) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    // Interrupted reads and writes resume; sleeps and polls still return early, so the main
-    // thread sees the signal at once.
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a blocking call that the signal interrupts returns, so that no wait
+    // outlasts it (the wake pipe ends the waits of the threads it did not interrupt).
+    action.sa_flags = 0;
     sigaction(signal, &action, &old);
 }
 
@@ -52,6 +78,7 @@ SignalWatch::SignalWatch(bool interruptEnds, bool terminationIsTheEnd) {
     firstSignal.store(0);
     interruptEndsRun.store(interruptEnds);
     terminationEndsNormally.store(terminationIsTheEnd);
+    emptyWakePipe();
     install(SIGTERM, noteEndSignal, oldTerminate_);
     install(SIGHUP, noteEndSignal, oldHangUp_);
     install(SIGINT, noteInterrupt, oldInterrupt_);
@@ -71,6 +98,13 @@ void SignalWatch::restore() {
 bool SignalWatch::endRequested() const { return endSignalled.load(); }
 
 int SignalWatch::takeInterrupts() { return interruptsSignalled.exchange(0); }
+
+int signalWakeDescriptor() { return wakePipe[0]; }
+
+bool signalCame() {
+    pollfd ready{wakePipe[0], POLLIN, 0};
+    return wakePipe[0] >= 0 && ::poll(&ready, 1, 0) > 0;
+}
 
 void endBySignalThatCame() {
     const int signal = firstSignal.load();

@@ -5,13 +5,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cerrno>
 
+#include "platform/process/interruptible_wait.hpp"
+
 namespace trazolin {
+namespace {
+
+// The descriptors below this that were open when the program started; above it, whatever is
+// open counts, since the program itself opens only few.
+constexpr int descriptorsNoted = 1024;
+std::bitset<descriptorsNoted> openAtStart;
+bool noted = false;
+
+} // namespace
 
 void guardStandardStreams() {
+    for (int fd = 0; fd < descriptorsNoted; ++fd) openAtStart[fd] = fcntl(fd, F_GETFD) != -1;
+    noted = true;
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+        if (!openAtStart[fd]) {
             const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
             if (opened >= 0 && opened != fd) {
                 dup2(opened, fd);
@@ -19,6 +33,12 @@ void guardStandardStreams() {
             }
         }
     }
+}
+
+bool descriptorOpenAtStart(int descriptor) {
+    if (descriptor < 0) return false;
+    if (noted && descriptor < descriptorsNoted && !openAtStart[descriptor]) return false;
+    return fcntl(descriptor, F_GETFD) != -1;
 }
 
 bool standardInputIsConsole() {
@@ -59,8 +79,10 @@ void StandardInputReader::waitReady(int milliseconds) {
 
 void writeStandardOutputBytes(std::string_view bytes) {
     while (!bytes.empty()) {
+        // A reader that stopped reading holds the program only until a signal comes.
+        if (waitForDescriptor(STDOUT_FILENO, POLLOUT, -1) == WaitEnd::signalled) return;
         const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (written <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }

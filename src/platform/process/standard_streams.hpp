@@ -6,8 +6,12 @@
 namespace trazolin {
 
 // Puts /dev/null on any standard stream that is closed, so that no file the program opens can
-// take its place. A closed standard input then counts as the console, as it should.
+// take its place. A closed standard input then counts as the console, as it should. Called
+// first thing: it also notes which descriptors the program was given.
 void guardStandardStreams();
+// Whether `descriptor` was open when the program started (and still is): one that the program
+// opened itself, or the /dev/null put on a closed standard stream, was not given to it.
+bool descriptorOpenAtStart(int descriptor);
 
 // Redirected when it is a regular file, a pipe or a socket; a terminal, another character
 // device (such as /dev/null) or a closed descriptor counts as the console.
@@ -33,7 +37,8 @@ private:
     bool ended_ = false;
 };
 
-// Writes every byte it can; a closed or broken standard output is silently given up on.
+// Writes every byte it can; a closed or broken standard output, or one whose reader stopped
+// reading when a signal came, is silently given up on.
 void writeStandardOutputBytes(std::string_view bytes);
 
 } // namespace trazolin

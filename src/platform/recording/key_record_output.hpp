@@ -3,7 +3,9 @@
 // one), every key a poll returned, with its step, in the format --keys reads, and the step the
 // run ended after, so that the run can be replayed.
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/recording/run_output.hpp"
@@ -21,13 +23,19 @@ public:
     void seedChosen(std::uint32_t seed) override { seed_ = seed; }
     void started(const DisplaySurface& surface, Nanoseconds at) override;
     void keyReturned(std::int64_t step, KeyString key) override;
-    // Writes "# ended after step N" and completes the record.
+    // Writes "# ended after step N" and completes the record. A run that received more keys
+    // than a key file holds stopped its record at the step before the first key beyond them:
+    // the record is completed as far as it goes, and the shortfall thrown.
     void runEnded(Nanoseconds at, std::int64_t stepsShown) override;
 
 private:
     void writeLine(const std::string& line);
+    static std::string limitReason();
+
     std::unique_ptr<TextSink> sink_;
     std::uint32_t seed_ = RandomSource::startSeed;
+    std::size_t keysWritten_ = 0;
+    std::optional<std::int64_t> recordedTo_;  // once the record stopped
 };
 
 } // namespace trazolin

@@ -1,11 +1,15 @@
 #include "platform/recording/recorder.hpp"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "runtime/termination.hpp"
 
 namespace trazolin {
 
-Recorder::Recorder(Host& host, std::optional<KeyScript> keys, std::vector<std::unique_ptr<RunOutput>> outputs)
-    : host_(host), outputs_(std::move(outputs)), givenUp_(outputs_.size(), false) {
+Recorder::Recorder(Host& host, std::optional<KeyScript> keys, std::vector<std::unique_ptr<RunOutput>> outputs,
+                   IfEveryOutputFails ifAllFail)
+    : host_(host), outputs_(std::move(outputs)), givenUp_(outputs_.size(), false), ifAllFail_(ifAllFail) {
     if (keys) {
         scriptSeed_ = keys->seed;
         keys_.emplace(std::move(*keys));
@@ -26,7 +30,19 @@ void Recorder::tell(Event&& event) {
             givenUp_[i] = true;
             outputs_[i].reset();
             report(error);
+            if (ifAllFail_ == IfEveryOutputFails::endTheRun) {
+                nothingLeft_ = std::find_if(outputs_.begin(), outputs_.end(), [](const auto& output) {
+                                   return output && !output->onlyShowsProgress();
+                               }) == outputs_.end();
+            }
         }
+    }
+}
+
+void Recorder::endIfNothingLeft() {
+    if (nothingLeft_) {
+        nothingLeft_ = false;
+        endProgram();
     }
 }
 
@@ -65,6 +81,7 @@ Nanoseconds Recorder::now() {
 // Without a key script a poll passes straight to the host, and without outputs a step's end
 // does: they come at every step, and the calls that do more are apart.
 void Recorder::collectKeys(KeyboardQueue& queue, std::int64_t step) {
+    endIfNothingLeft();
     if (keys_) {
         collectAndFeedKeys(queue, step);
         return;
@@ -75,6 +92,16 @@ void Recorder::collectKeys(KeyboardQueue& queue, std::int64_t step) {
 void Recorder::collectAndFeedKeys(KeyboardQueue& queue, std::int64_t step) {
     host_.collectKeys(queue, step);
     keys_->feed(queue, step);
+}
+
+bool Recorder::waitForStandardInput(Nanoseconds until) {
+    endIfNothingLeft();
+    return host_.waitForStandardInput(until);
+}
+
+int Recorder::readStandardInput() {
+    endIfNothingLeft();
+    return host_.readStandardInput();
 }
 
 void Recorder::keyReturned(std::int64_t step, KeyString key) {
@@ -107,6 +134,7 @@ void Recorder::silence(Nanoseconds at) {
 
 void Recorder::runEnded(Nanoseconds at, std::int64_t stepsShown) {
     tell([&](RunOutput& output) { output.runEnded(at, stepsShown); });
+    if (restoreWhenComplete_) host_.restoreSystemState();
     host_.runEnded(at, stepsShown);
 }
 

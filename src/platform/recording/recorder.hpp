@@ -18,8 +18,13 @@ namespace trazolin {
 
 class Recorder final : public Host {
 public:
+    // What a run does once every output it was made for has failed (a full disk): one that
+    // nothing else is for ends at its next poll, one that someone watches goes on.
+    enum class IfEveryOutputFails { goOn, endTheRun };
+
     // `keys` join the keyboard queue at their steps; `outputs` hear the run's events, in order.
-    Recorder(Host& host, std::optional<KeyScript> keys, std::vector<std::unique_ptr<RunOutput>> outputs);
+    Recorder(Host& host, std::optional<KeyScript> keys, std::vector<std::unique_ptr<RunOutput>> outputs,
+             IfEveryOutputFails ifAllFail = IfEveryOutputFails::goOn);
     ~Recorder() override;
 
     // The start value of a `seed N` line of the --keys script, if it has one.
@@ -35,8 +40,8 @@ public:
     void stepEnded(std::int64_t step, Nanoseconds at) override;
     bool standardInputIsConsole() override { return host_.standardInputIsConsole(); }
     bool standardOutputIsConsole() override { return host_.standardOutputIsConsole(); }
-    bool waitForStandardInput(Nanoseconds until) override { return host_.waitForStandardInput(until); }
-    int readStandardInput() override { return host_.readStandardInput(); }
+    bool waitForStandardInput(Nanoseconds until) override;
+    int readStandardInput() override;
     void writeStandardOutput(std::string_view text) override { host_.writeStandardOutput(text); }
     bool canAnswerPrompt() override { return host_.canAnswerPrompt(); }
     void waitForPromptKey() override { host_.waitForPromptKey(); }
@@ -44,7 +49,9 @@ public:
     void silence(Nanoseconds at) override;
     // Also when an output could not be completed (its message went to standard error).
     bool endedInFailure() const override { return failed_ || host_.endedInFailure(); }
-    void restoreSystemState() override { host_.restoreSystemState(); }
+    // Put off until the outputs are complete, so that a signal still ends a wait of theirs in
+    // order.
+    void restoreSystemState() override { restoreWhenComplete_ = true; }
     void runEnded(Nanoseconds at, std::int64_t stepsShown) override;
 
 private:
@@ -52,6 +59,8 @@ private:
     template <typename Event>
     void tell(Event&& event);
     void report(const std::exception& error);
+    // Ends the run when nothing is left that it was for.
+    void endIfNothingLeft();
     [[gnu::noinline]] void collectAndFeedKeys(KeyboardQueue& queue, std::int64_t step);
     [[gnu::noinline]] void tellStepEnded(std::int64_t step, Nanoseconds at);
 
@@ -65,6 +74,9 @@ private:
     // start) reads the same instant, so that steps and a recording's frames count from one origin.
     std::optional<Nanoseconds> startedAt_;
     bool failed_ = false;
+    const IfEveryOutputFails ifAllFail_;
+    bool nothingLeft_ = false;
+    bool restoreWhenComplete_ = false;
 };
 
 } // namespace trazolin

@@ -36,6 +36,10 @@ public:
     // short after its drawing counts): complete the output and put it in place. Throws
     // std::runtime_error with a one-line reason when it cannot be completed.
     virtual void runEnded(Nanoseconds /*at*/, std::int64_t /*stepsShown*/) {}
+
+    // Whether it only shows how the run goes (a progress line) rather than being something the
+    // run is made for: a run whose every other output failed has nothing left to make.
+    virtual bool onlyShowsProgress() const { return false; }
 };
 
 } // namespace trazolin

@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 
+#include "platform/x11/x_server_probe.hpp"
+
 namespace trazolin {
 
 std::optional<std::string> SdlWindowScreen::open() {
+    // A server that never answers would hold SDL's connect forever, deaf to every signal.
+    if (auto silent = silentXServer()) return silent;
     if (auto refusal = presenter_.open(choice_)) return refusal;
     displayLoss_.watchConnection(presenter_.xConnection());
     SDL_StartTextInput();

@@ -214,9 +214,9 @@
     },
   };
 
-  // The address's run options, one "name=value" an argument, as the program reads them.
-  const parameters = [];
-  for (const [name, value] of new URLSearchParams(window.location.search)) parameters.push(`${name}=${value}`);
+  // The address's run options, one "name=value" an argument, still encoded: the program decodes
+  // them itself, every byte of them.
+  const parameters = window.location.search.slice(1).split('&').filter((parameter) => parameter !== '');
 
   window.Module = {
     page,

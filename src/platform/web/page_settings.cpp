@@ -43,7 +43,35 @@ Wrong takeSwitch(std::string_view text, bool& target) {
     return std::nullopt;
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string formDecoded(std::string_view text) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const int high = at + 2 < text.size() ? hexDigit(text[at + 1]) : -1;
+        const int low = at + 2 < text.size() ? hexDigit(text[at + 2]) : -1;
+        if (text[at] == '%' && high >= 0 && low >= 0) {
+            bytes += static_cast<char>(high * 16 + low);
+            at += 2;
+        } else {
+            bytes += text[at] == '+' ? ' ' : text[at];
+        }
+    }
+    return bytes;
+}
+
 } // namespace
+
+std::pair<std::string, std::string> addressParameter(std::string_view encoded) {
+    const std::size_t equals = encoded.find('=');
+    if (equals == std::string_view::npos) return {formDecoded(encoded), std::string()};
+    return {formDecoded(encoded.substr(0, equals)), formDecoded(encoded.substr(equals + 1))};
+}
 
 RunSettings PageSettings::runSettings() const {
     RunSettings settings;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct ParsedPageSettings {
     std::optional<PageSettings> settings;
     std::string error;  // one line, when settings is empty
 };
+
+// One "name=value" of the address's query as the address holds it, decoded as a form decodes it:
+// "+" is a space and %HH the byte HH, any byte at all (%00 included, which a key script then
+// refuses as the command line refuses it in a file); a "%" without two hex digits stays itself.
+std::pair<std::string, std::string> addressParameter(std::string_view encoded);
 
 // From the address's parameters, already decoded, in order; a later one of the same name
 // wins. Parameters of other names are left to whatever else reads the address.

@@ -15,6 +15,7 @@
 #include "platform/options/usage_error.hpp"
 #include "platform/raster/changed_region.hpp"
 #include "platform/raster/raster_scaling.hpp"
+#include "platform/x11/x_server_probe.hpp"
 
 namespace trazolin {
 namespace {
@@ -142,8 +143,11 @@ void XWindowScreen::State::freeImage(bool tellServer) {
 XWindowScreen::XWindowScreen(XWindowChoice choice) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.choice = choice;
+    // A server that never answers would hold the connect forever: told by open(), as for any
+    // display that cannot be had.
+    if (silentXServer()) return;
     s.display = XOpenDisplay(nullptr);
-    if (s.display == nullptr) return;  // told by open(), as for any display that cannot be had
+    if (s.display == nullptr) return;
     s.window = choice.id == 0 ? DefaultRootWindow(s.display) : static_cast<Window>(choice.id);
     watchedConnection = s.display;
     watchedWindow = s.window;
@@ -165,6 +169,7 @@ XWindowScreen::~XWindowScreen() { close(); }
 std::optional<std::string> XWindowScreen::open() {
     State& s = *state_;
     if (s.display == nullptr) {
+        if (auto silent = silentXServer()) return silent;
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') return "DISPLAY is not set";
         return std::string("cannot open display \"") + display + "\"";

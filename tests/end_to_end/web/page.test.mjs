@@ -144,6 +144,8 @@ const refusals = [
   { query: 'pace=fast', line: "trazolin: pace 'fast' is not a whole number; N is from 0 to 1000000" },
   { query: 'seed=lucky', line: "trazolin: seed 'lucky' is not a whole number; N is from 0 to 16777215, or random" },
   { query: keysQuery('1 c\n0 6\n'), line: 'trazolin: keys:2: the step is 0; steps count from 1' },
+  // A NUL reaches the program's script whole, as a file's would.
+  { query: 'keys=1%20c%00', line: 'trazolin: keys:1: the control byte \\x00 stands in the line; a key script is text' },
 ];
 
 for (const { query, line } of refusals) {

@@ -52,6 +52,20 @@ TEST(PageSettings, TakeTheLastOfARepeatedParameter) {
     EXPECT_FALSE(run.tonesAtStart);
 }
 
+// Decoded as a form is: every byte, whatever it is, and nothing cut short.
+TEST(PageSettings, AddressParametersAreDecodedByteForByte) {
+    using Parameter = std::pair<std::string, std::string>;
+    const std::vector<std::pair<std::string, Parameter>> cases{
+        {"keys=1%20c%0A2%206%0A", {"keys", "1 c\n2 6\n"}},
+        {"keys=1+c", {"keys", "1 c"}},
+        {"keys=%00%01%FF", {"keys", std::string("\0\x01\xFF", 3)}},
+        {"tones", {"tones", ""}},
+        {"seed=1=2", {"seed", "1=2"}},
+        {"p%61ce=%zz%4", {"pace", "%zz%4"}},
+    };
+    for (const auto& [encoded, decoded] : cases) EXPECT_EQ(addressParameter(encoded), decoded) << encoded;
+}
+
 TEST(PageSettings, ChooseTheSeedAsTheCommandLineDoes) {
     EXPECT_EQ(runSettingsOf({{"keys", "seed 12345\n1 6\n"}}).seed, 12345u);
     EXPECT_EQ(runSettingsOf({{"seed", "7"}, {"keys", "seed 12345\n1 6\n"}}).seed, 7u);
@@ -95,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "trazolin: seed '16777216' is out of range; N is from 0 to 16777215, or random"},
         RefusalCase{"seed_signed", {{"seed", "+5"}}, "trazolin: seed '+5' is not a whole number; N is from 0 to 16777215, or random"},
         RefusalCase{"tones_neither", {{"tones", "yes"}}, "trazolin: tones 'yes' is neither 1 (or no value) for on nor 0 for off"},
-        RefusalCase{"keys_from_step_zero", {{"keys", "1 c\n0 6\n"}}, "trazolin: keys:2: the step is 0; steps count from 1"}),
+        RefusalCase{"keys_from_step_zero", {{"keys", "1 c\n0 6\n"}}, "trazolin: keys:2: the step is 0; steps count from 1"},
+        // As the address gives them: %00 reaches the script whole, and is refused as in a file.
+        RefusalCase{"keys_with_a_nul", {addressParameter("keys=1%20c%00")},
+                    "trazolin: keys:1: the control byte \\x00 stands in the line; a key script is text"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 } // namespace
