@@ -38,15 +38,20 @@ ScreenNews SdlWindowScreen::service() {
     }
     // Text comes in the same batch as its key press; a press still waiting has none.
     keys_.endOfBatch();
+    if (presenter_.compositorAsksForFrame()) news.showAgain = true;
+    // SDL tells a broken Wayland connection as a quit; it is a lost display all the same.
+    if (!compositorFailure_) compositorFailure_ = presenter_.compositorFailure();
     return news;
 }
 
 std::optional<std::string> SdlWindowScreen::lost() const {
+    if (compositorFailure_) return "display lost: " + *compositorFailure_;
     if (!displayLoss_.happened()) return std::nullopt;
     return "display lost: " + displayLoss_.display() + " is gone";
 }
 
 void SdlWindowScreen::close() {
+    // A dead Wayland connection only fails each request at once: the window is let go in order.
     if (displayLoss_.happened()) {
         presenter_.abandon();
         session_->abandon();
