@@ -96,7 +96,9 @@ std::optional<std::string> Presenter::createWindow(DisplayChoice choice) {
 
     // Only the compositor knows which monitor its user looks at.
     const bool compositorChoosesScreen = onWayland_ && !choice.window && choice.screen < 0;
-    Uint32 flags = SDL_WINDOW_HIDDEN;
+    // On a Wayland output of scale 2 or more, our buffers have the output's own pixels: a
+    // picture the compositor enlarged would be blurred.
+    Uint32 flags = SDL_WINDOW_HIDDEN | (onWayland_ ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
     int width = desktop.w;
     int height = desktop.h;
     if (choice.window) {
@@ -318,7 +320,7 @@ void Presenter::resized() {
     if (shmFrames_ != nullptr) {
         int width = 0;
         int height = 0;
-        SDL_GetWindowSize(window_, &width, &height);
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
         shmFrames_->resized(width, height);
         return;
     }

@@ -97,13 +97,23 @@ class WaylandScenario(Scenario):
             else:
                 raise Failure(f"no such action here: {kind}")
 
-    def content_shot(self, window, name):
-        """A screenshot of what the window shows, its frame and title left out."""
-        rect, inner = window["rect"], window["window_rect"]
-        area = (rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"], inner["height"])
-        path = self.path(name)
-        self.compositor.screenshot(path, area)
-        return path
+    def content_shot(self, name):
+        """A screenshot of what the window shows, its frame and title left out, once the window
+        has settled (two screenshots in a row the same: a resize takes the compositor and the
+        program a few frames). For a picture that stands still."""
+        path, previous = self.path(name), None
+        deadline = time.monotonic() + WINDOW_TIMEOUT
+        while True:
+            window = self.window(focused=False)
+            rect, inner = window["rect"], window["window_rect"]
+            self.compositor.screenshot(path, (rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"],
+                                              inner["height"]))
+            with open(path, "rb") as f:
+                shot = f.read()
+            if shot == previous or time.monotonic() > deadline:
+                return path
+            previous = shot
+            time.sleep(0.3)
 
 
 def check_shows(shot, picture, what):
@@ -133,13 +143,13 @@ def scenario_picture(s):
     time.sleep(2.0)
     # Tiled, the window fills the output and the picture is letterboxed in it; floating, it
     # takes the size it asked for; resized smaller, the picture is scaled down.
-    shots = [("tiled", s.content_shot(window, "tiled.png"))]
+    shots = [("tiled", s.content_shot("tiled.png"))]
     s.compositor.command("[app_id=trazolin] floating enable")
     time.sleep(0.5)
-    shots.append(("floating", s.content_shot(s.window(), "floating.png")))
+    shots.append(("floating", s.content_shot("floating.png")))
     s.compositor.command("[app_id=trazolin] resize set 500 400")
     time.sleep(0.5)
-    shots.append(("smaller", s.content_shot(s.window(), "smaller.png")))
+    shots.append(("smaller", s.content_shot("smaller.png")))
     process.stdin.close()
     process.stdin = None
     status, _ = s.finish(process)
@@ -215,15 +225,33 @@ def scenario_full_screen(s):
     process.stdin.write(b"c" + b"8" * 150 + b"4" * 250)
     process.stdin.flush()
     time.sleep(2.0)
-    shot = s.path("full-shot.png")
-    s.compositor.screenshot(shot)
+    shot = s.content_shot("full-shot.png")
     process.stdin.close()
     process.stdin = None
     status, _ = s.finish(process)
     check(status == 0, f"full screen: exit status {status}")
-    check(rgb_pixels(shot)[0] == (1280, 1024), f"the output's screenshot is {rgb_pixels(shot)[0]}")
+    check(rgb_pixels(shot)[0] == (1280, 1024), f"the full screen is {rgb_pixels(shot)[0]}")
     check_shows(shot, picture, "full screen")
     check(s.stderr == "", f"full screen: standard error holds {s.stderr!r}")
+
+
+def scenario_scaled_output(s):
+    # An output of scale 2: the window's buffers have the output's own pixels (which grim takes),
+    # so the picture is as sharp there as anywhere, never enlarged by the compositor.
+    picture = s.path("scaled.png")
+    process = s.start("--png", picture, stdin=subprocess.PIPE)
+    logical = s.window()["window_rect"]
+    process.stdin.write(b"6" * 300 + b"8" * 100)
+    process.stdin.flush()
+    time.sleep(2.0)
+    shot = s.content_shot("scaled-shot.png")
+    process.stdin.close()
+    process.stdin = None
+    status, _ = s.finish(process)
+    check(status == 0, f"scaled output: exit status {status}")
+    size = rgb_pixels(shot)[0]
+    check(size == (2 * logical["width"], 2 * logical["height"]), f"scaled output: {size} pixels for {logical}")
+    check_shows(shot, picture, "scaled output")
 
 
 def scenario_two_screens(s):
@@ -354,7 +382,8 @@ def scenario_hidden(s):
         if seen:
             s.compositor.command("workspace 9")
             time.sleep(0.5)
-            shot = s.content_shot(s.window(), "seen.png")
+            s.window()
+            shot = s.content_shot("seen.png")
         process.stdin.close()
         process.stdin = None
         status, _ = s.finish(process)
@@ -382,6 +411,7 @@ SCENARIOS = {
     "picture": scenario_picture,
     "keys": scenario_keys,
     "full_screen": scenario_full_screen,
+    "scaled_output": scenario_scaled_output,
     "two_screens": scenario_two_screens,
     "endings": scenario_endings,
     "compositor_lost": scenario_compositor_lost,
@@ -404,8 +434,9 @@ def main():
     binary = os.path.abspath(args.binary)
     directory = tempfile.mkdtemp(prefix=f"trazolin-wayland-{args.scenario}-")
     outputs = [(1024, 768), (800, 600)] if args.scenario in TWO_OUTPUTS else [(1280, 1024)]
+    config = ["output HEADLESS-1 scale 2"] if args.scenario == "scaled_output" else []
     try:
-        with Sway(outputs) as compositor:
+        with Sway(outputs, config) as compositor:
             SCENARIOS[args.scenario](WaylandScenario(binary, compositor, directory))
     except (Failure, SwayFailed, subprocess.SubprocessError) as failure:
         print(f"FAILED {args.scenario}: {failure} (files in {directory})", file=sys.stderr)
