@@ -51,7 +51,8 @@ std::optional<std::string> SdlWindowScreen::lost() const {
 }
 
 void SdlWindowScreen::close() {
-    // A dead Wayland connection only fails each request at once: the window is let go in order.
+    // Only a lost X display is left as it stands: on a dead Wayland connection each request
+    // fails at once, so the window is let go in order.
     if (displayLoss_.happened()) {
         presenter_.abandon();
         session_->abandon();
