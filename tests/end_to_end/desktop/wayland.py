@@ -154,6 +154,7 @@ def scenario_picture(s):
     process.stdin = None
     status, _ = s.finish(process)
     check(status == 0, f"end of standard input: exit status {status}")
+    check(s.stderr == "", f"standard error holds {s.stderr!r}")
     sizes = [rgb_pixels(shot)[0] for _, shot in shots]
     check(sizes[0][0] > 1200 and sizes[1] == (640, 480) and sizes[2][0] < 640, f"the window's sizes: {sizes}")
     for what, shot in shots:
