@@ -68,19 +68,21 @@ class WaylandScenario(Scenario):
         self.runs = 0
 
     def window(self, focused=True, full_screen=False):
-        """The program's window in sway's tree, once it is shown (has the focus, is full screen)."""
+        """The program's window (the compositor's only one) in sway's tree, once it is shown
+        (has the focus, is full screen)."""
         deadline = time.monotonic() + WINDOW_TIMEOUT
         while True:
-            found = [w for w in self.compositor.windows() if w.get("app_id") == "trazolin"]
+            found = self.compositor.windows()
             if (found and found[0]["visible"] and (found[0]["focused"] or not focused) and
                     (found[0]["fullscreen_mode"] == 1 or not full_screen)):
                 time.sleep(0.2)
                 return found[0]
-            check(time.monotonic() < deadline, f"no focused trazolin window appeared: {found}")
+            check(time.monotonic() < deadline,
+                  f"no window appeared (focused: {focused}, full screen: {full_screen}): {found}")
             time.sleep(0.05)
 
     def window_gone(self):
-        return not [w for w in self.compositor.windows() if w.get("app_id") == "trazolin"]
+        return not self.compositor.windows()
 
     def type(self, *words):
         self.compositor.type("-s", FIRST_KEY_PAUSE, *words)
@@ -132,12 +134,12 @@ def scenario_picture(s):
     picture = s.path("window.png")
     process = s.start("--png", picture, stdin=subprocess.PIPE)
     window = s.window()
-    # Native, not XWayland, with the title and the app id of the desktop entry (which gives the
-    # icon: Wayland has no icon of a window's own).
+    # Native, not XWayland, with the title and the app id of the desktop entry that make install
+    # installs (which gives the icon: Wayland has no icon of a window's own).
     check(window["shell"] == "xdg_shell", f"the window's shell is {window['shell']}")
     check(window["name"] == "trazolin", f"the window's title is {window['name']!r}")
-    check(os.path.exists(os.path.join(os.path.dirname(__file__), "..", "..", "..", "docs",
-                                      window["app_id"] + ".desktop")), "no desktop entry for the app id")
+    entry = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "docs", "trazolin.desktop")
+    check(os.path.exists(entry) and window["app_id"] == "trazolin", f"the window's app id is {window['app_id']!r}")
     process.stdin.write(b"6" * 200 + b"2" * 150 + b"4" * 100)
     process.stdin.flush()
     time.sleep(2.0)
@@ -367,15 +369,16 @@ def frames_shown(stderr):
 
 
 def scenario_hidden(s):
-    # A window that nobody sees is asked for no frames, and shows none after the first (which
-    # maps it); seen again, it shows the picture as it stands.
+    # A window that nobody sees is asked for no frames, and shows none after the first two (the
+    # one that maps it, and the one sway asks for as it places it); seen again, it shows the
+    # picture as it stands.
     s.compositor.command("assign [app_id=trazolin] workspace 9")
     for seen in (False, True):
         picture = s.path(f"hidden-{seen}.png")
         process = s.start("--png", picture, "--stats", stdin=subprocess.PIPE)
         deadline = time.monotonic() + WINDOW_TIMEOUT
-        while not [w for w in s.compositor.windows() if w.get("app_id") == "trazolin"]:
-            check(time.monotonic() < deadline, "no trazolin window appeared")
+        while s.window_gone():
+            check(time.monotonic() < deadline, "no window appeared")
             time.sleep(0.05)
         process.stdin.write(b"6" * 100 + b"8" * 100)
         process.stdin.flush()
