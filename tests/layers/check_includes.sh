@@ -2,8 +2,9 @@
 # The layers' arrows run one way: main -> platform -> runtime <- animator. Fails, naming each
 # offending line, when the run-time includes the animator or a platform, when the animator
 # includes a platform, when a platform includes the animator, when anything but platform/sdl/
-# includes SDL, or anything but platform/x11/ (and SDL's own window-system header in
-# platform/sdl/) includes X11. Every include form counts: quoted or angled, by the tree's path
+# includes SDL, anything but platform/x11/ (and SDL's own window-system header in
+# platform/sdl/) includes X11, or anything but platform/wayland/ includes Wayland's client
+# headers. Every include form counts: quoted or angled, by the tree's path
 # or relative to the file. A layer's folder that is missing is a failure too, so that the check
 # never passes for want of anything to read.
 set -uo pipefail
@@ -11,7 +12,7 @@ tree="${1:?the source tree}"
 cd "$tree/src" 2>/dev/null || { echo "layers: no src/ under $tree"; exit 2; }
 
 failed=0
-for folder in runtime animator platform platform/sdl platform/x11; do
+for folder in runtime animator platform platform/sdl platform/x11 platform/wayland; do
     if [[ ! -d $folder ]]; then
         echo "layers: the folder src/$folder is missing"
         failed=1
@@ -53,6 +54,7 @@ offenders "animator/ includes a platform" 'animator/[^:]*' 'platform/'
 offenders "platform/ includes the animator, which only main may see" 'platform/[^:]*' 'animator/'
 offenders "SDL included outside platform/sdl/" '[^:]*' '(SDL2?/|SDL[_.])' 'platform/sdl/[^:]*'
 offenders "X11 included outside platform/x11/" '[^:]*' 'X11/' 'platform/x11/[^:]*'
+offenders "Wayland included outside platform/wayland/" '[^:]*' '(wayland-|xdg-shell)' 'platform/wayland/[^:]*'
 offenders "runtime/ or animator/ includes a system header of the platform's" '(runtime|animator)/[^:]*' \
     '(sys/|unistd|fcntl|poll|signal|termios|dlfcn|emscripten)'
 

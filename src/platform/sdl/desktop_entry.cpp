@@ -3,17 +3,26 @@
 // is the program's, so that both share one copy of it.
 
 #include <memory>
+#include <string>
 #include <type_traits>
 
+#include "platform/options/usage_error.hpp"
 #include "platform/process/desktop_loader.hpp"
 #include "platform/process/standard_streams.hpp"
 #include "platform/realtime/realtime_host.hpp"
 #include "platform/sdl/sdl_sound_device.hpp"
 #include "platform/sdl/sdl_window_screen.hpp"
+#include "platform/sdl/video_driver_choice.hpp"
 #include "platform/x11/x_window_screen.hpp"
 
 namespace trazolin {
 namespace {
+
+// Where the options ask to draw into another program's window, as the user gave it.
+const char* anotherWindowSource(const Options& options) {
+    if (options.root) return "--root";
+    return options.windowIdFromSaver ? "XSCREENSAVER_WINDOW" : "--window-id";
+}
 
 std::unique_ptr<Host> makeDesktopHost(const Options& options) {
     const bool inAnotherWindow = options.drawsInAnotherWindow();
@@ -26,6 +35,11 @@ std::unique_ptr<Host> makeDesktopHost(const Options& options) {
     settings.inAnotherWindow = inAnotherWindow;
     auto sound = std::make_unique<SdlSoundDevice>();
     if (inAnotherWindow) {
+        // A Wayland compositor lends no program another's window, nor a root window to draw on.
+        if (desktopWindowSystem() == WindowSystem::wayland) {
+            throw UsageError(std::string(anotherWindowSource(options)) +
+                             " works on X11 only, and the desktop is on Wayland here; SDL_VIDEODRIVER=x11 chooses X11");
+        }
         const XWindowChoice window{options.windowId, options.windowIdFromSaver ? "XSCREENSAVER_WINDOW" : "--window-id"};
         return std::make_unique<RealtimeHost>(settings, std::make_unique<XWindowScreen>(window), std::move(sound),
                                               nullptr);

@@ -4,13 +4,14 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <string_view>
 
+#include "platform/sdl/video_driver_choice.hpp"
 #include "platform/sdl/window_icon.hpp"
+#include "platform/wayland/compositor_fullscreen.hpp"
 
 namespace trazolin {
 namespace {
@@ -21,38 +22,6 @@ constexpr int rasterHeight = DisplaySurface::height;
 constexpr int decorationAllowance = 64;
 constexpr int slowestRefresh = 30;
 constexpr int usualRefresh = 60;
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// Whether SDL_VIDEODRIVER names `driver` (it may list several, separated by commas).
-bool videoDriverAskedFor(std::string_view driver) {
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (asked == nullptr) return false;
-    std::string_view names = asked;
-    while (!names.empty()) {
-        const std::size_t comma = names.find(',');
-        if (sameName(names.substr(0, comma), driver)) return true;
-        if (comma == std::string_view::npos) break;
-        names.remove_prefix(comma + 1);
-    }
-    return false;
-}
-
-// What was tried, said as the user would check it: SDL's own reasons list its drivers instead.
-std::string missingScreenReason() {
-    if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0') {
-        return std::string("cannot open display \"") + display + "\"";
-    }
-    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr && *wayland != '\0') {
-        return std::string("cannot open Wayland display \"") + wayland + "\"";
-    }
-    return "DISPLAY is not set";
-}
 
 // OpenGL drawn by the processor costs far more than scaling into the frame buffer.
 bool drawsOpenGlInSoftware(SDL_Renderer* renderer) {
@@ -94,22 +63,16 @@ SDL_Rect asSdlRect(Placement placement) { return {placement.x, placement.y, plac
 
 std::optional<std::string> Presenter::open(DisplayChoice choice) {
     if (isOpen()) return std::nullopt;
-    // Without a Wayland session, SDL's probe for one only prints noise on standard error.
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr && (wayland == nullptr || *wayland == '\0')) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
-    }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        // A driver the user chose has the better reason.
-        return std::getenv("SDL_VIDEODRIVER") != nullptr ? std::string(SDL_GetError()) : missingScreenReason();
-    }
+    chooseVideoDriver();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return missingScreenReason(SDL_GetError());
     videoStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string_view driverName = driver != nullptr ? driver : "";
     if ((driverName == "offscreen" || driverName == "dummy") && !videoDriverAskedFor(driverName)) {
         close();
-        return missingScreenReason();
+        return missingScreenReason("");
     }
+    onWayland_ = driverName == "wayland";
     if (auto refusal = createWindow(choice)) {
         close();
         return refusal;
@@ -126,10 +89,16 @@ std::optional<std::string> Presenter::createWindow(DisplayChoice choice) {
     }
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(*display, &desktop) != 0) return std::string(SDL_GetError());
-    const int refresh = desktop.refresh_rate > 0 ? desktop.refresh_rate : usualRefresh;
+    // A compositor asks for each frame itself: the period only keeps frames from coming faster
+    // than the fastest monitor's.
+    const int refresh = onWayland_ ? fastestRefresh() : desktop.refresh_rate > 0 ? desktop.refresh_rate : usualRefresh;
     framePeriod_ = nanosecondsPerSecond / std::max(refresh, slowestRefresh);
 
-    Uint32 flags = SDL_WINDOW_HIDDEN;
+    // Only the compositor knows which monitor its user looks at.
+    const bool compositorChoosesScreen = onWayland_ && !choice.window && choice.screen < 0;
+    // On a Wayland output of scale 2 or more, our buffers have the output's own pixels: a
+    // picture the compositor enlarged would be blurred.
+    Uint32 flags = SDL_WINDOW_HIDDEN | (onWayland_ ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
     int width = desktop.w;
     int height = desktop.h;
     if (choice.window) {
@@ -146,6 +115,9 @@ std::optional<std::string> Presenter::createWindow(DisplayChoice choice) {
         width = rasterWidth * factor;
         height = rasterHeight * factor;
         flags |= SDL_WINDOW_RESIZABLE;
+    } else if (compositorChoosesScreen) {
+        // Made full screen once it exists, at the size the compositor gives it.
+        flags |= SDL_WINDOW_RESIZABLE;
     } else {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
@@ -153,12 +125,57 @@ std::optional<std::string> Presenter::createWindow(DisplayChoice choice) {
     const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(*display));
     window_ = SDL_CreateWindow("trazolin", centred, centred, width, height, flags);
     if (window_ == nullptr) return std::string(SDL_GetError());
+    // On Wayland the icon is the desktop entry's, found by the window's app id.
     setWindowIcon(window_);
-    if (!createRenderer() && !takeFrameBuffer()) return std::string(SDL_GetError());
+    if (onWayland_) {
+        if (auto refusal = takeWaylandSurface()) return refusal;
+    } else if (!createRenderer() && !takeFrameBuffer()) {
+        return std::string(SDL_GetError());
+    }
     if (!choice.window) SDL_ShowCursor(SDL_DISABLE);
     SDL_ShowWindow(window_);
+    if (compositorChoosesScreen) {
+        askFullscreenOnCompositorsOutput(waylandToplevel());
+        // The full screen's size comes before the first frame, so that none is shown smaller.
+        compositor_->roundTrip();
+        compositor_->roundTrip();
+        SDL_PumpEvents();
+    }
     resized();
     return std::nullopt;
+}
+
+int Presenter::fastestRefresh() {
+    int fastest = 0;
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(display, &mode) == 0) fastest = std::max(fastest, mode.refresh_rate);
+    }
+    return fastest > 0 ? fastest : usualRefresh;
+}
+
+std::optional<std::string> Presenter::takeWaylandSurface() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
+        return std::string(SDL_GetError());
+    }
+    compositor_ = std::make_unique<CompositorLink>(info.info.wl.display, info.info.wl.surface);
+    // A renderer the user chose draws instead of our buffers, its frames paced all the same.
+    if (std::getenv("SDL_RENDER_DRIVER") != nullptr) {
+        if (!createRenderer()) return std::string(SDL_GetError());
+        return std::nullopt;
+    }
+    if (compositor_->shm() == nullptr) return "the compositor offers no shared memory for the window's buffers";
+    shmFrames_ = std::make_unique<ShmFrames>(*compositor_);
+    return std::nullopt;
+}
+
+xdg_toplevel* Presenter::waylandToplevel() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+    return info.info.wl.xdg_toplevel;
 }
 
 bool Presenter::createRenderer() {
@@ -205,9 +222,21 @@ bool Presenter::takeFrameBuffer() {
 }
 
 bool Presenter::present(const DisplaySurface& surface) {
+    if (compositor_ != nullptr) {
+        compositor_->takeEvents();
+        if (compositor_->waitingForFrame()) {
+            frameHeld_ = true;
+            return false;
+        }
+    }
+    if (shmFrames_ != nullptr) return shmFrames_->present(surface);
     const std::optional<RasterRect> changed = shown_.changedIn(surface);
     if (!changed) return false;
-    if (renderer_ != nullptr) presentTexture(surface, *changed);
+    if (renderer_ != nullptr) {
+        // The renderer's present commits the request with the frame.
+        if (compositor_ != nullptr) compositor_->requestFrame();
+        presentTexture(surface, *changed);
+    }
     if (frameBuffer_ != nullptr) presentFrameBuffer(surface, *changed);
     shown_.shown(surface, *changed);
     return true;
@@ -274,8 +303,27 @@ void* Presenter::xConnection() const {
     return info.info.x11.display;
 }
 
+bool Presenter::compositorAsksForFrame() {
+    if (compositor_ == nullptr) return false;
+    compositor_->takeEvents();
+    if (!compositor_->takeFrameRequest() || !frameHeld_) return false;
+    frameHeld_ = false;
+    return true;
+}
+
+std::optional<std::string> Presenter::compositorFailure() const {
+    return compositor_ != nullptr ? compositor_->failure() : std::nullopt;
+}
+
 void Presenter::resized() {
     shown_.forget();
+    if (shmFrames_ != nullptr) {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+        shmFrames_->resized(width, height);
+        return;
+    }
     int width = 0;
     int height = 0;
     if (renderer_ != nullptr) {
@@ -302,6 +350,10 @@ void Presenter::abandon() {
 }
 
 void Presenter::close() {
+    // Ours go before the surface they draw on.
+    shmFrames_.reset();
+    compositor_.reset();
+    frameHeld_ = false;
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);  // its frame buffer goes with it

@@ -3,29 +3,38 @@
 // factor with nearest-neighbour sampling and centred on black. Presenting never waits for the
 // screen's refresh, so it can never hold the steps back.
 //
-// With a graphics processor the raster goes up as a texture that it scales. Without one (or with
-// OpenGL drawn by the processor, as under Xvfb) this host scales the raster itself straight into
-// the window's frame buffer and sends only the rectangle that changed, which costs far less.
+// On X11, with a graphics processor the raster goes up as a texture that it scales. Without one
+// (or with OpenGL drawn by the processor, as under Xvfb) this host scales the raster itself
+// straight into the window's frame buffer and sends only the rectangle that changed, which costs
+// far less. On Wayland it does the same in buffers of its own (SDL has no frame buffer there),
+// and each frame waits until the compositor asks for it.
 
 #include <SDL_render.h>
 #include <SDL_video.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/raster/changed_region.hpp"
 #include "platform/raster/raster_scaling.hpp"
+#include "platform/wayland/compositor_link.hpp"
+#include "platform/wayland/shm_frames.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/screen.hpp"
+
+struct xdg_toplevel;
 
 namespace trazolin {
 
 struct DisplayChoice {
     bool window = false;  // false: the whole screen
     int scale = 0;        // a window's factor; 0: the largest that fits the screen
-    int screen = -1;      // the display (monitor) to show on; -1: the one the pointer is on
+    // The display (monitor) to show on; -1: the one the pointer is on (on Wayland, where no
+    // program knows, the compositor's choice).
+    int screen = -1;
 };
 
 class Presenter {
@@ -42,6 +51,11 @@ public:
     // The window's X connection (an Xlib Display), for the watch on its loss; null when the
     // window is not an X window.
     void* xConnection() const;
+    // Why the Wayland connection broke; nullopt while it holds, or when the window is not a
+    // Wayland window.
+    std::optional<std::string> compositorFailure() const;
+    // Whether the compositor asked for a frame that present() held back: it is to be shown now.
+    bool compositorAsksForFrame();
     // The time between two frames: the screen's refresh period, at most 1/30 s.
     Nanoseconds framePeriod() const { return framePeriod_; }
 
@@ -58,6 +72,9 @@ public:
 
 private:
     std::optional<std::string> createWindow(DisplayChoice choice);
+    static int fastestRefresh();
+    std::optional<std::string> takeWaylandSurface();
+    xdg_toplevel* waylandToplevel() const;
     bool createRenderer();
     bool takeFrameBuffer();
     void presentTexture(const DisplaySurface& surface, RasterRect changed);
@@ -65,11 +82,16 @@ private:
 
     SDL_Window* window_ = nullptr;
     bool videoStarted_ = false;
+    bool onWayland_ = false;
     // One of the two ways to show: a renderer with its texture, or the window's frame buffer.
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     SDL_Surface* frameBuffer_ = nullptr;
     bool bordersDrawn_ = false;
+    // On Wayland: our line to the compositor, and our buffers unless the user chose a renderer.
+    std::unique_ptr<CompositorLink> compositor_;
+    std::unique_ptr<ShmFrames> shmFrames_;
+    bool frameHeld_ = false;  // a frame waited for the compositor to ask for it
     ShownPicture shown_;
     std::array<std::uint32_t, 16> colours_{};
 

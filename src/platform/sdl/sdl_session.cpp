@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/wayland/wayland_log.hpp"
+
 namespace trazolin {
 
 std::shared_ptr<SdlSession> SdlSession::acquire() {
@@ -18,6 +20,7 @@ SdlSession::SdlSession() {
     // The signals are the real-time host's own; SDL must not turn them into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "trazolin");
+    quietWaylandLog();
 }
 
 SdlSession::~SdlSession() {

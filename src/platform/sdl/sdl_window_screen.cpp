@@ -2,13 +2,16 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/video_driver_choice.hpp"
 #include "platform/x11/x_server_probe.hpp"
 
 namespace trazolin {
 
 std::optional<std::string> SdlWindowScreen::open() {
-    // A server that never answers would hold SDL's connect forever, deaf to every signal.
-    if (auto silent = silentXServer()) return silent;
+    // An X server that never answers would hold SDL's connect forever, deaf to every signal.
+    if (desktopWindowSystem() == WindowSystem::x11) {
+        if (auto silent = silentXServer()) return silent;
+    }
     if (auto refusal = presenter_.open(choice_)) return refusal;
     displayLoss_.watchConnection(presenter_.xConnection());
     SDL_StartTextInput();
@@ -42,15 +45,21 @@ ScreenNews SdlWindowScreen::service() {
     }
     // Text comes in the same batch as its key press; a press still waiting has none.
     keys_.endOfBatch();
+    if (presenter_.compositorAsksForFrame()) news.showAgain = true;
+    // SDL tells a broken Wayland connection as a quit; it is a lost display all the same.
+    if (!compositorFailure_) compositorFailure_ = presenter_.compositorFailure();
     return news;
 }
 
 std::optional<std::string> SdlWindowScreen::lost() const {
+    if (compositorFailure_) return "display lost: " + *compositorFailure_;
     if (!displayLoss_.happened()) return std::nullopt;
     return "display lost: " + displayLoss_.display() + " is gone";
 }
 
 void SdlWindowScreen::close() {
+    // Only a lost X display is left as it stands: on a dead Wayland connection each request
+    // fails at once, so the window is let go in order.
     if (displayLoss_.happened()) {
         presenter_.abandon();
         session_->abandon();

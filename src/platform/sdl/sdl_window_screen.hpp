@@ -1,7 +1,8 @@
 #pragma once
-// The desktop's own screen on SDL: the whole screen or a window, with the keyboard typed into
-// it. Its events are taken when the real-time host services it: the window's (closed, resized,
-// uncovered) and the keys, which go to its key source.
+// The desktop's own screen on SDL: the whole screen or a window, on X11 or Wayland, with the
+// keyboard typed into it. Its events are taken when the real-time host services it: the
+// window's (closed, resized, uncovered, a frame the compositor asks for) and the keys, which go
+// to its key source.
 
 #include <memory>
 
@@ -33,6 +34,7 @@ private:
     std::shared_ptr<SdlSession> session_ = SdlSession::acquire();
     Presenter presenter_;
     DisplayLoss displayLoss_;
+    std::optional<std::string> compositorFailure_;  // noted while the window is open
     SdlKeySource keys_;
 };
 
