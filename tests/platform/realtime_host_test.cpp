@@ -1,13 +1,18 @@
 // The real-time host's clock: waits that end at their deadlines without spinning, the tone
 // player's ticks on it, and the pace of steps. No display is taken.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
+#include "platform/process/interruptible_wait.hpp"
 #include "platform/realtime/realtime_host.hpp"
 #include "runtime/runtime.hpp"
 
@@ -92,6 +97,44 @@ TEST_F(RealtimeHostClock, AWaitEndsAtItsDeadlineOrJustAfter) {
         late.push_back(woke - deadline);
     }
     EXPECT_LT(median(late), 2 * millisecond);
+}
+
+// A screen that counts how often it is serviced.
+class CountingScreen final : public LiveScreen {
+public:
+    explicit CountingScreen(int& serviced) : serviced_(serviced) {}
+    std::optional<std::string> open() override { return std::nullopt; }
+    bool isOpen() const override { return true; }
+    Nanoseconds framePeriod() const override { return nanosecondsPerSecond / 60; }
+    bool present(const DisplaySurface&) override { return false; }
+    ScreenNews service() override {
+        ++serviced_;
+        return {};
+    }
+    void close() override {}
+
+private:
+    int& serviced_;
+};
+
+TEST(RealtimeHostServicing, GoesOnWhileAnOutputWaitsForItsReaderOnTheRunsThreadOnly) {
+    int serviced = 0;
+    RealtimeHost host{RealtimeSettings{}, std::make_unique<CountingScreen>(serviced), std::make_unique<SilentDevice>(),
+                      nullptr};
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    // A reader that takes nothing: the pipe never has room.
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    const std::vector<char> block(1 << 16, 'x');
+    while (write(ends[1], block.data(), block.size()) > 0) {
+    }
+    EXPECT_EQ(waitForDescriptor(ends[1], POLLOUT, 200), WaitEnd::timedOut);
+    EXPECT_GE(serviced, 10) << "a wait of 200 ms serviced the screen " << serviced << " times";
+    const int byTheRun = serviced;
+    std::thread([&] { waitForDescriptor(ends[1], POLLOUT, 50); }).join();
+    EXPECT_EQ(serviced, byTheRun) << "a wait on another thread serviced the screen";
+    close(ends[0]);
+    close(ends[1]);
 }
 
 } // namespace

@@ -19,7 +19,6 @@ constexpr Nanoseconds pumpInterval = 1 * millisecond;
 // The longest sleep: a closed screen is noticed within it even with nothing else to do.
 constexpr Nanoseconds longestSleep = 10 * millisecond;
 constexpr Nanoseconds promptPause = 200 * millisecond;
-constexpr Nanoseconds unlimitedRoom = std::numeric_limits<Nanoseconds>::max();
 // What Ctrl+C types: character 3 on the key of the C.
 constexpr Keystroke interruptKey{3, 0x2E};
 
@@ -93,7 +92,7 @@ bool RealtimeHost::waitForStandardInput(Nanoseconds until) {
         if (input_.ready()) return true;
         // The run stands still until the byte comes: the screen has all the room it needs.
         const Nanoseconds time = now();
-        service(time, unlimitedRoom);
+        service(time, unlimitedRoom());
         const Nanoseconds wake = std::min(until, nextServiceTime(time, time + longestSleep));
         // The poll counts whole milliseconds: the last fraction before `until` is the caller's
         // to wait, on the precise clock.
@@ -122,7 +121,7 @@ void RealtimeHost::waitForPromptKey() {
         keys_->discardTyped();
         while (!keys_->keyPressed() && !answered()) {
             const Nanoseconds time = now();
-            service(time, unlimitedRoom);
+            service(time, unlimitedRoom());
             if (keys_->keyPressed()) return;
             clock_.sleepUntil(nextServiceTime(time, time + longestSleep));
         }
@@ -143,7 +142,7 @@ void RealtimeHost::runEnded(Nanoseconds, std::int64_t stepsShown) {
     // Shown again whenever uncovered, until that program's SIGTERM or the window's end.
     while (!endRequested()) {
         const Nanoseconds time = now();
-        service(time, unlimitedRoom);
+        service(time, unlimitedRoom());
         clock_.sleepUntil(nextServiceTime(time, time + longestSleep));
     }
     holdingPicture_ = false;
@@ -166,7 +165,7 @@ void RealtimeHost::serviceBetweenSteps() {
     // Between two paced steps there is no room to spare: a frame is shown here only when the
     // waits left none for it. Unpaced steps have no deadline to keep.
     const Nanoseconds time = now();
-    if (time >= nextPump_ || time >= cadence_.nextFrame()) service(time, settings_.unpaced ? unlimitedRoom : 0);
+    if (time >= nextPump_ || time >= cadence_.nextFrame()) service(time, settings_.unpaced ? unlimitedRoom() : 0);
 }
 
 void RealtimeHost::service(Nanoseconds time, Nanoseconds room) {
@@ -203,7 +202,7 @@ Nanoseconds RealtimeHost::nextServiceTime(Nanoseconds time, Nanoseconds deadline
 
 void RealtimeHost::pauseServiced(Nanoseconds end) {
     for (Nanoseconds time = now(); time < end && !endRequested(); time = now()) {
-        service(time, unlimitedRoom);
+        service(time, unlimitedRoom());
         clock_.sleepUntil(nextServiceTime(time, end));
     }
 }

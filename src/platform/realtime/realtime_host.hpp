@@ -7,8 +7,10 @@
 // has one), given to this host where hosts are made.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
+#include "platform/process/interruptible_wait.hpp"
 #include "platform/process/signals.hpp"
 #include "platform/process/standard_streams.hpp"
 #include "platform/realtime/frame_cadence.hpp"
@@ -68,6 +70,7 @@ private:
     // Services at the start of a step, when something is due.
     void serviceBetweenSteps();
     void takeScreenNews();
+    static constexpr Nanoseconds unlimitedRoom() { return std::numeric_limits<Nanoseconds>::max(); }
     void presentIfDue(Nanoseconds time, Nanoseconds room);
     // The next time servicing has something to do, and never later than `deadline`.
     Nanoseconds nextServiceTime(Nanoseconds time, Nanoseconds deadline) const;
@@ -90,6 +93,8 @@ private:
     KeySource* keys_;
     StandardInputReader input_;
     const DisplaySurface* surface_ = nullptr;
+    // An output that waits for its reader keeps the screen serviced meanwhile.
+    WaitServicing servicedWhileOutputsWait_{[this] { service(now(), unlimitedRoom()); }};
 
     Nanoseconds nextPump_ = 0;
     FrameCadence cadence_;
