@@ -25,8 +25,8 @@ import tempfile
 import threading
 import time
 
-from run_in_x import (RATE, QUIET_LEVEL, check, Failure, program_env, sounding_runs, tones, wave_samples,
-                      check_same_tones)
+from tone_analysis import QUIET_LEVEL, RATE, check_same_tones, sounding_runs, tones, wave_samples
+from x_session import Failure, check, program_env
 from xvfb import Xvfb, XvfbFailed
 
 SEED = "33"  # a run whose first ten seconds hold a dozen tones

@@ -13,35 +13,22 @@ import sys
 import time
 
 import xorg_dummy
-from run_in_x import Failure, check, program_env
+from x_session import Failure, check, find_window, program_env, window_geometry, xdotool
 
 MONITORS = [(1024, 768), (800, 600)]
 SKIPPED = 77
 
 
-def geometry(env, window):
-    """(x, y, width, height) of a window on the screen."""
-    info = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True, check=True).stdout
-    values = {}
-    for line in info.splitlines():
-        name, _, value = line.strip().partition(":")
-        values[name] = value.strip()
-    return tuple(int(values[name]) for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-
-
 def shown_on(binary, env, options, pointer):
     """Where the program's window lies when it starts with `options` and the pointer at `pointer`."""
-    subprocess.run(["xdotool", "mousemove", *map(str, pointer)], env=env, check=True, timeout=10)
+    xdotool(env, "mousemove", *map(str, pointer))
     run = subprocess.Popen([binary, *options], env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^trazolin$"], env=env,
-                               capture_output=True, text=True, timeout=15)
-        check(found.returncode == 0, f"{options}: no window appeared")
-        window = found.stdout.split()[0]
+        window = find_window(env, str(options))
         # The full screen is settled once the window's size is the monitor's.
         deadline = time.monotonic() + 5
         while True:
-            place = geometry(env, window)
+            place = window_geometry(env, window)
             if place[2:] != (640, 480) or "--window" in options or time.monotonic() > deadline:
                 break
             time.sleep(0.05)
