@@ -299,7 +299,7 @@ def main():
         for name, figures in (("idle", latencies), ("loaded", loaded_latencies)):
             median = statistics.median(figures)
             check(0 <= median <= LATENCY_LIMIT, f"{name}: the median onset is {median * 1000:.1f} ms after its step")
-    except (Failure, XvfbFailed, subprocess.SubprocessError) as failure:
+    except (Failure, XvfbFailed, subprocess.SubprocessError, FileNotFoundError) as failure:
         print(f"FAILED sound server: {failure} (files in {directory})", file=sys.stderr)
         return 1
     print("passed sound server")

@@ -4,7 +4,8 @@
 
     two_screens.py --binary PATH
 
-Exits 77 (skipped) when this machine cannot run the two-monitor server (see xorg_dummy.py).
+Exits 77 (skipped) when not run as root, who alone may run the two-monitor server (see
+xorg_dummy.py); a server or driver that is not installed is a failure.
 """
 
 import argparse
@@ -43,10 +44,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True)
     args = parser.parse_args()
-    why_not = xorg_dummy.available()
-    if why_not:
-        print(f"skipped: {why_not}")
+    if not xorg_dummy.runs_here():
+        print("skipped: Xorg with the dummy driver is run only as root")
         return SKIPPED
+    missing = xorg_dummy.missing_tool()
+    if missing:
+        print(f"FAILED two screens: {missing}", file=sys.stderr)
+        return 1
     try:
         with xorg_dummy.XorgDummy(MONITORS) as server:
             env = program_env(server.display)
@@ -68,7 +72,7 @@ def main():
             check(missing.returncode == 1, f"--screen 2: exit status {missing.returncode}")
             check(missing.stderr == "trazolin: no display: there is no screen 2; this display has 2 screens, 0 to 1\n",
                   f"--screen 2: standard error holds {missing.stderr!r}")
-    except (Failure, xorg_dummy.XorgFailed, subprocess.SubprocessError) as failure:
+    except (Failure, xorg_dummy.XorgFailed, subprocess.SubprocessError, FileNotFoundError) as failure:
         print(f"FAILED two screens: {failure}", file=sys.stderr)
         return 1
     print("passed two screens")

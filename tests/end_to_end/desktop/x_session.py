@@ -112,7 +112,8 @@ def run_scenarios(scenarios, description, run):
     try:
         with Xvfb() as server:
             run(args, server, directory)
-    except (Failure, XvfbFailed, subprocess.SubprocessError) as failure:
+    except (Failure, XvfbFailed, subprocess.SubprocessError, FileNotFoundError) as failure:
+        # A tool that is not installed fails the scenario too (scripts/install-deps installs them).
         print(f"FAILED {args.scenario}: {failure} (files in {directory})", file=sys.stderr)
         return 1
     print(f"passed {args.scenario}")
