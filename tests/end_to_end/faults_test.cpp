@@ -117,6 +117,17 @@ const KeyFileFault keyFileFaults[] = {
 // What holding `keys` keys may cost, with room for the growth of the vector that holds them.
 long kilobytesForKeys(std::size_t keys) { return static_cast<long>(keys * sizeof(ScriptedKey) * 3 / 2 / 1024); }
 
+// The room a large file's keys are given before they are read is never touched in a plain build;
+// the address sanitizer marks every allocation in its shadow, an eighth of its size, as it is
+// made, so there that room counts in part.
+long sanitizerShadowOfTheRoomForKeys() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long>(maxScriptKeys * sizeof(ScriptedKey) / 8 / 1024);
+#else
+    return 0;
+#endif
+}
+
 std::string replaced(std::string text, const std::string& placeholder, const std::string& value) {
     const std::size_t at = text.find(placeholder);
     if (at != std::string::npos) text.replace(at, placeholder.size(), value);
@@ -159,7 +170,8 @@ TEST_P(KeyFilesThatCannotBeUsed, AreRefusedInBoundedMemory) {
               "trazolin: " + replaced(fault.message, "PATH", keys) + " (see trazolin --help)\n");
     EXPECT_EQ(scratch.names(), before) << "an output was left behind";
     // A reader that held the file, or a line of it, would take megabytes more.
-    EXPECT_LE(result.maxResidentKilobytes, residentWithATinyScript() + 1024 + kilobytesForKeys(fault.keysHeld));
+    EXPECT_LE(result.maxResidentKilobytes,
+              residentWithATinyScript() + 1024 + kilobytesForKeys(fault.keysHeld) + sanitizerShadowOfTheRoomForKeys());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, KeyFilesThatCannotBeUsed, testing::ValuesIn(keyFileFaults),
