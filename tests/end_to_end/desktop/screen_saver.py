@@ -11,6 +11,7 @@ letterboxed as the program letterboxes it.
 
 import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -240,21 +241,29 @@ def environment_of(process_id):
     return {name.decode(): value.decode() for name, value in pairs}
 
 
-SANITIZER_SETTINGS = ("ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS")
+SANITIZER_SETTINGS = ("ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS")
 
 
-def sanitizer_logs_in(env, folder):
-    """A sanitizer's reports go to a folder the saver's user may write: (setting, its own log
-    path) of each one moved, so that the reports can be put where they were meant to go."""
+def sanitizer_files_in(env, folder):
+    """A sanitizer's reports go to, and its suppressions come from, a folder the saver's user may
+    use (a checkout under /root is closed to it): (setting, its own log path) of each log moved,
+    so that the reports can be put where they were meant to go."""
     moved = []
     for name in SANITIZER_SETTINGS:
         if name not in env:
             continue
-        options = env[name].split()
+        # Options are parted by spaces, colons or commas.
+        options = [option for option in re.split(r"[\s:,]+", env[name]) if option]
         for at, option in enumerate(options):
-            if option.startswith("log_path="):
+            setting, _, value = option.partition("=")
+            if setting == "log_path":
                 options[at] = "log_path=" + os.path.join(folder, name.lower())
-                moved.append((option.split("=", 1)[1], name.lower()))
+                moved.append((value, name.lower()))
+            elif setting == "suppressions":
+                copy = os.path.join(folder, f"{name.lower()}-suppressions.txt")
+                shutil.copy(value, copy)
+                os.chmod(copy, 0o644)
+                options[at] = "suppressions=" + copy
         env[name] = " ".join(options)
     return moved
 
@@ -311,7 +320,7 @@ def scenario_xscreensaver(args, server, directory):
             shutil.chown(path, "nobody", "nogroup")
         user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
     env = program_env(server.display, HOME=home)
-    moved_logs = sanitizer_logs_in(env, out)
+    moved_logs = sanitizer_files_in(env, out)
     log_path = os.path.join(directory, "xscreensaver.log")
     log = open(log_path, "wb")
     saver = subprocess.Popen(user + ["xscreensaver", "--no-splash", "--verbose"], env=env, stdin=subprocess.DEVNULL,
