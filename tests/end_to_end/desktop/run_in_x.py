@@ -512,18 +512,21 @@ def scenario_record(s):
     steps_showing = {}
     for step, picture in enumerate(step_pictures(s.binary, ["--keys", replay], max(ideals), s.path("headless.gif"))):
         steps_showing.setdefault(hashlib.sha256(picture).digest(), []).append(step)
+    # A picture may stand for many steps (the black screen after "n"): a frame may show any of
+    # them, so the frame after it may show no earlier one than the first, and its lag is at least
+    # that to the last.
     earliest, lags = 0, []
     for frame, (digest, ideal) in enumerate(zip(frames, ideals)):
         shown = [step for step in steps_showing.get(digest, []) if earliest <= step <= ideal]
         check(shown, f"recorded window: frame {frame} is no picture of steps {earliest} to {ideal}")
-        earliest = shown[-1]
-        lags.append(ideal - earliest)
+        earliest = shown[0]
+        lags.append(ideal - shown[-1])
     worst = max(range(len(lags)), key=lags.__getitem__)
     print(f"record: {len(frames)} frames over {steps} steps, the furthest behind the pace {lags[worst]} steps "
           f"(frame {worst})")
     check(lags[worst] <= RECORD_LAG_LIMIT,
-          f"recorded window: frame {worst} shows step {ideals[worst] - lags[worst]}, {lags[worst]} steps behind "
-          f"the pace; at most {RECORD_LAG_LIMIT} may be")
+          f"recorded window: frame {worst} shows step {ideals[worst] - lags[worst]} or an earlier one, "
+          f"{lags[worst]} steps behind the pace; at most {RECORD_LAG_LIMIT} may be")
 
 
 def scenario_display_lost(s):
