@@ -260,7 +260,8 @@ def sanitizer_files_in(env, folder):
                 options[at] = "log_path=" + os.path.join(folder, name.lower())
                 moved.append((value, name.lower()))
             elif setting == "suppressions":
-                copy = os.path.join(folder, f"{name.lower()}-suppressions.txt")
+                # Named apart from the logs, which are copied back by their names' start.
+                copy = os.path.join(folder, f"suppressions-{name.lower()}.txt")
                 shutil.copy(value, copy)
                 os.chmod(copy, 0o644)
                 options[at] = "suppressions=" + copy
