@@ -31,7 +31,6 @@ ENDING_KEYS = ("N", "C", "q", "\\x20", "\\x1b", "\\x03", "\\x00\\x48")
 # The runs stay short, the model being plain Python: a few thousand steps at most.
 LONGEST_RUN = 4000
 
-
 MASK = (1 << 64) - 1
 GOLDEN = 0x9E3779B97F4A7C15
 
@@ -121,7 +120,10 @@ def check_case(binary, number, folder):
     with open(keys, "w", encoding="ascii") as stream:
         stream.write(case.key_text())
     started = time.monotonic()
-    modelled = run_model(case.steps, case.key_bytes(), SEED_START if case.seed is None else case.seed)
+    try:
+        modelled = run_model(case.steps, case.key_bytes(), SEED_START if case.seed is None else case.seed)
+    except (ArithmeticError, ValueError) as failure:
+        return Result(case, "the model refused the run: %r" % failure, Counter(), 0, 0, 0, 0)
     model_time = time.monotonic() - started
     started = time.monotonic()
     try:
