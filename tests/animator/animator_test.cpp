@@ -200,14 +200,18 @@ TEST(KeysOfTheStepLoop, UnusedKeysEndTheRunAfterTheirStep) {
 }
 
 TEST(KeysOfTheStepLoop, UsedKeysAreConsumed) {
+    // Each used key, with the heading it gives and the move that heading makes in the key's own
+    // step (before any turn at random): "n" and "c" draw nothing new, "c" leaves the heading be.
     struct Case {
         const char* key;
         const char* heading;
+        int right, down;
         float toneFlag;
     };
     for (const bool renewalDue : {false, true}) {
-        for (const Case c : {Case{"8", "8", 1}, Case{"2", "2", 1}, Case{"4", "4", 1}, Case{"6", "6", 1},
-                             Case{"5", "5", 1}, Case{"n", "n", 1}, Case{"c", "5", -1}}) {
+        for (const Case c : {Case{"8", "8", 0, -1, 1}, Case{"2", "2", 0, 1, 1}, Case{"4", "4", -1, 0, 1},
+                             Case{"6", "6", 1, 0, 1}, Case{"5", "5", 0, 0, 1}, Case{"n", "n", 0, 0, 1},
+                             Case{"c", "5", 0, 0, -1}}) {
             AnimatorRun run;
             const int keyStep = renewalDue ? 30000 : 5;
             run.key(keyStep, c.key);
@@ -220,11 +224,12 @@ TEST(KeysOfTheStepLoop, UsedKeysAreConsumed) {
             run.steps(1);
             EXPECT_TRUE(run.state.pendingKey.empty()) << c.key;
             EXPECT_EQ(run.state.toneFlag, c.toneFlag) << c.key;
-            const bool turned = run.state.heading != c.heading;
-            if (turned) {
-                EXPECT_TRUE(run.state.heading == "8" || run.state.heading == "2" || run.state.heading == "4" ||
-                            run.state.heading == "6")
-                    << c.key;
+            // The draws after these steps turn no shape at random.
+            EXPECT_EQ(run.state.heading, KeyString::fromBytes(c.heading)) << c.key;
+            // A scatter, which a renewal may bring, has no shape to move.
+            if (run.state.shapeKind != 2) {
+                EXPECT_EQ(run.state.x, 320.0f + static_cast<float>(c.right)) << c.key;
+                EXPECT_EQ(run.state.y, 240.0f + static_cast<float>(c.down)) << c.key;
             }
             EXPECT_EQ(run.state.stepCount == 0, renewalDue || std::string_view(c.key) == "n") << c.key;
         }

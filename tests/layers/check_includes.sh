@@ -19,10 +19,11 @@ for folder in runtime animator platform platform/sdl platform/x11 platform/wayla
     fi
 done
 
-# Every include of every source file, as "FILE:LINE:TARGET", the target as the tree names it:
+# Every include of every C or C++ file (a header with an uncommon ending too), as
+# "FILE:LINE:TARGET", the target as the tree names it:
 # a relative one is resolved against the file's folder, an angled one is kept as written.
 includes() {
-    find . \( -name '*.hpp' -o -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+    find . -regextype posix-extended -regex '.*\.(c|cc|cpp|cxx|h|hh|hpp|hxx|inc|inl|ipp|tpp)' -print0 | sort -z |
         while IFS= read -r -d '' file; do
             file=${file#./}
             local number=0

@@ -135,7 +135,11 @@ TEST(IntQuotient, ZeroDivisorRaisesError11) {
 }
 
 TEST(Comparisons, AreExact) {
-    EXPECT_EQ(exact(0.1f) * 10, exact(0.1f) * 10);
+    // One value reached by two routes, the one held wide, the other in a double, is equal.
+    const Exact big = exact(0x1p40f);
+    EXPECT_EQ(big + exact(0x1p-40f) - exact(0x1p-40f), big);
+    // A double would round the sum onto 2^40 and find them equal.
+    EXPECT_GT(big + exact(0x1p-40f), big);
     EXPECT_NE(exact(0.1f) * 10, 1);
     EXPECT_GT(exact(0.1f) * 10, 1);  // 0.1f lies just above a tenth
     EXPECT_LT(exact(-1), exact(0x1p-149f));

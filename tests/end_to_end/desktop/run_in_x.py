@@ -8,46 +8,25 @@ may run side by side. Exit status 0 when every check of the scenario holds.
     run_in_x.py SCENARIO --binary PATH --x-tool PATH
 """
 
-import argparse
+import hashlib
 import os
 import pty
 import re
 import select
-import shutil
 import signal
-import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import time
-import wave
 
-from xvfb import Xvfb, XvfbFailed
+from headless_steps import step_pictures
+from tone_analysis import check_same_tones, describe, raw_samples, tones, wave_samples
+from x_session import (Failure, check, find_window, program_env, rgb_pixels, run_scenarios, screenshot,
+                       window_gone, xdotool)
+from xvfb import Xvfb
 
 PROMPT = "Appuyez sur une touche pour retourner au syst\u00e8me"
-WINDOW_TIMEOUT = 15
 EXIT_TIMEOUT = 15
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def program_env(display, base=None, **settings):
-    """The program's environment (from `base`, else this one's) on the X server `display`: its
-    sound goes nowhere unless `settings` say otherwise, and no other display, video driver or
-    window to draw into comes from the caller's."""
-    env = dict(os.environ if base is None else base)
-    for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"):
-        env.pop(name, None)
-    env.update({"DISPLAY": display, "SDL_AUDIODRIVER": "dummy"}, **settings)
-    return env
 
 
 class Scenario:
@@ -85,23 +64,18 @@ class Scenario:
 
     def window(self):
         """The program's window, once it is shown and has the focus."""
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^trazolin$"],
-                               env=self.env, capture_output=True, text=True, timeout=WINDOW_TIMEOUT)
-        ids = found.stdout.split()
-        check(found.returncode == 0 and ids, "no window named trazolin appeared")
-        subprocess.run(["xdotool", "windowfocus", "--sync", ids[0]], env=self.env, check=True, timeout=10)
+        window = find_window(self.env)
+        xdotool(self.env, "windowfocus", "--sync", window)
         time.sleep(0.2)
-        return ids[0]
+        return window
 
     def window_gone(self):
-        found = subprocess.run(["xdotool", "search", "--name", "^trazolin$"], env=self.env,
-                               capture_output=True, text=True, timeout=10)
-        return not found.stdout.split()
+        return window_gone(self.env)
 
     # The keyboard
 
     def xdotool(self, *words):
-        subprocess.run(["xdotool"] + list(words), env=self.env, check=True, timeout=20)
+        xdotool(self.env, *words)
 
     def num_lock(self):
         out = subprocess.run([self.x_tool, "numlock"], env=self.env, capture_output=True, text=True, check=True)
@@ -144,13 +118,6 @@ def recorded_keys(path):
                 key = token.encode("ascii")
             keys.append((int(step), key))
     return keys
-
-
-def rgb_pixels(path):
-    """The picture as 8-bit RGB bytes, with its size."""
-    out = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
-    return tuple(int(n) for n in size.stdout.split()), out
 
 
 def ext(scan):
@@ -211,7 +178,7 @@ def scenario_picture(s):
     check(icon.stdout == "256x256\n", f"the window's icon: {icon.stdout.strip()}")
     time.sleep(2.0)
     shot = s.path("screenshot.png")
-    subprocess.run(["import", "-window", window, "png:" + shot], env=s.env, check=True, timeout=30)
+    screenshot(s.env, window, shot)
     process.stdin.close()
     process.stdin = None
     status, _ = s.finish(process)
@@ -402,110 +369,6 @@ def scenario_prompt(s):
         os.close(terminal)
 
 
-def raw_samples(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    return struct.unpack(f"<{len(data) // 2}h", data)
-
-
-def wave_samples(path):
-    with wave.open(path) as w:
-        check(w.getframerate() == 48000 and w.getnchannels() == 1 and w.getsampwidth() == 2, "unexpected WAV format")
-        data = w.readframes(w.getnframes())
-    return struct.unpack(f"<{len(data) // 2}h", data)
-
-
-RATE = 48000
-# Samples this close to zero are silence; this many of them in a row part two runs of tones.
-QUIET_LEVEL = 50
-SILENCE_BETWEEN_RUNS = RATE // 200
-
-
-def sounding_runs(samples):
-    """(first, end) of each stretch of sound between silences."""
-    runs, first, last, quiet = [], None, 0, 0
-    for i, v in enumerate(samples):
-        if abs(v) > QUIET_LEVEL:
-            if first is None:
-                first = i
-            quiet, last = 0, i
-        elif first is not None:
-            quiet += 1
-            if quiet >= SILENCE_BETWEEN_RUNS:
-                runs.append((first, last + 1))
-                first = None
-    if first is not None:
-        runs.append((first, last + 1))
-    return runs
-
-
-def level_changes(samples, first, end, threshold):
-    """Times, in samples and interpolated, where the wave passes from one level to the other."""
-    times, level, sign_change = [], 0, None
-    for i in range(first + 1, end):
-        if (samples[i - 1] < 0) != (samples[i] < 0):
-            sign_change = i
-        now = 1 if samples[i] > threshold else -1 if samples[i] < -threshold else level
-        if now != level and level != 0 and sign_change is not None:
-            a, b = samples[sign_change - 1], samples[sign_change]
-            times.append(sign_change - 1 + a / (a - b))
-        level = now
-    return times
-
-
-def tones(samples):
-    """The tones as runs between silences, each run a list of (frequency, seconds): consecutive
-    half-cycles of one length make one tone. Zero crossings, since the waves are square."""
-    threshold = max(map(abs, samples), default=0) / 4
-    result = []
-    for first, end in sounding_runs(samples):
-        times = level_changes(samples, first, end, threshold)
-        halves = [b - a for a, b in zip(times, times[1:])]
-        groups, current, total = [], [], 0.0
-        for k, half in enumerate(halves):
-            if current and abs(half - total / len(current)) > 0.02 * half:
-                groups.append(current)
-                current, total = [], 0.0
-            current.append(k)
-            total += half
-        groups.append(current)
-        run = []
-        for group in groups:
-            if len(group) >= 4:  # the half-cycle where one tone joins the next belongs to neither
-                span = times[group[-1] + 1] - times[group[0]]
-                run.append((RATE * len(group) / span / 2, span / RATE))
-        if run:
-            result.append(run)
-    return result
-
-
-def describe(runs):
-    return " | ".join(" ".join(f"{f:.1f} Hz {t * 1000:.0f} ms" for f, t in run) for run in runs)
-
-
-def check_same_tones(heard, reference, what, lengths_within, same_run=True):
-    """`heard` plays the tones of `reference` at their pitches and lengths until one of them ends
-    (the end may cut the last run short). Within one run of the program, runs of tones are joined
-    as in the reference: no gaps inside a run; separate runs of the program may part them
-    differently, so then only the order of the tones counts."""
-    message = f"{what}: {describe(heard)} for {describe(reference)}"
-    if not same_run:
-        heard, reference = [sum(heard, [])], [sum(reference, [])]
-    check(sum(map(len, heard)) >= 3, f"{message}: too few tones")
-    count = min(len(heard), len(reference))
-    check(abs(len(heard) - len(reference)) <= 1, f"{message}: runs of tones missing or split")
-    for index in range(count):
-        played, wanted = heard[index], reference[index]
-        last = index == count - 1
-        check(len(played) == len(wanted) or last, f"{message}: a run's tones differ")
-        compared = min(len(played), len(wanted))
-        for tone in range(compared):
-            (frequency, length), (wanted_frequency, wanted_length) = played[tone], wanted[tone]
-            check(abs(frequency - wanted_frequency) <= wanted_frequency * 0.005, f"{message}: a pitch differs")
-            cut = last and tone == compared - 1
-            check(abs(length - wanted_length) <= lengths_within or cut, f"{message}: a tone's length differs")
-
-
 def scenario_sound(s):
     keys = s.path("tones-on.keys")
     with open(keys, "w") as f:
@@ -593,25 +456,35 @@ def scenario_cut_step(s):
 
 
 def gif_frames(path):
-    """The GIF's frames as RGB bytes, the time each one starts and the time the last one ends,
-    in hundredths."""
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
-                          "-pix_fmt", "rgb24", "-"], capture_output=True, check=True, timeout=120).stdout
+    """A digest of each of the GIF's frames (as RGB), the time each one starts and the time the
+    last one ends, in hundredths."""
+    decoder = subprocess.Popen(["ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                                "-pix_fmt", "rgb24", "-"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
     size = 640 * 480 * 3
-    frames = [raw[at:at + size] for at in range(0, len(raw) - size + 1, size)]
+    digests = []
+    while len(frame := decoder.stdout.read(size)) == size:
+        digests.append(hashlib.sha256(frame).digest())
+    check(decoder.wait(120) == 0, f"ffmpeg could not decode {path}")
     packets = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
                               "packet=pts,duration", "-of", "csv=p=0", path],
                              capture_output=True, text=True, check=True, timeout=60).stdout
     times = [tuple(int(n) for n in line.split(",")) for line in packets.split()]
-    return frames, [start for start, _ in times], sum(times[-1])
+    check(len(times) == len(digests), f"{path}: {len(digests)} frames decoded, {len(times)} packets")
+    return digests, [start for start, _ in times], sum(times[-1])
+
+
+# The most steps by which any frame of a window's recording may fall behind the run's pace
+# (README, "The checks"): a tenth of a second at 500 steps a second. A window that keeps its
+# pace shows none; one that runs at half pace falls hundreds behind within a second.
+RECORD_LAG_LIMIT = 50
 
 
 def scenario_record(s):
     # A window's run recorded as a GIF while keys steer it. Each frame shows the picture after
     # the last step that ended by its time on the run's own clock: at the pace, step
     # floor(t * 500), or an earlier one when the window fell behind (a loaded machine, a
-    # sanitizer build). So frames 0, 1, a middle one and the last each equal the headless picture
-    # of the same keys at some step at or before that one, never going back from frame to frame.
+    # sanitizer build). So every frame equals the headless picture of the same keys at some step
+    # at most RECORD_LAG_LIMIT before that one, never going back from frame to frame.
     video = s.path("window.gif")
     record = s.path("window.keys")
     process = s.start("--record", video, "--record-keys", record, "--stats")
@@ -629,26 +502,31 @@ def scenario_record(s):
     # to there): closing the window takes a while in a slow build.
     check(-0.05 < length - seconds < 0.25, f"recorded window: the GIF lasts {length} s, the run {seconds} s")
 
-    def headless_picture(step):
-        if step == 0:
-            return bytes(640 * 480 * 3)  # the picture after start-up: all black
-        picture = s.path(f"headless-{step}.png")
-        if not os.path.exists(picture):
-            done = subprocess.run([s.binary, "--headless", "--keys", record, "--steps", str(step), "--png", picture],
-                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-            check(done.returncode == 0, f"headless --steps {step}: exit status {done.returncode}")
-        return rgb_pixels(picture)[1]
-
-    earliest = 0
-    for frame in sorted({0, 1, len(frames) // 2, len(frames) - 1}):
-        # A GIF counts in hundredths: the frame's own time lies within one of its start.
-        ideal = min(steps, (starts[frame] + 1) * 500 // 100)
-        found = next((step for step in range(ideal, earliest - 1, -1) if headless_picture(step) == frames[frame]),
-                     None)
-        check(found is not None, f"recorded window: frame {frame} is no picture of steps {earliest} to {ideal}")
-        if ideal - found > 25:
-            print(f"record: frame {frame} shows step {found}, {ideal - found} steps behind the pace")
-        earliest = found
+    # The same keys headless, without the one that ended the run, so that its pictures reach
+    # past the last step.
+    replay = s.path("replay.keys")
+    with open(record, encoding="ascii") as f, open(replay, "w", encoding="ascii") as out:
+        out.writelines(line for line in f if line.split()[1:] != ["z"])
+    # A GIF counts in hundredths: a frame's own time lies within one of its start.
+    ideals = [min(steps, (start + 1) * 500 // 100) for start in starts]
+    steps_showing = {}
+    for step, picture in enumerate(step_pictures(s.binary, ["--keys", replay], max(ideals), s.path("headless.gif"))):
+        steps_showing.setdefault(hashlib.sha256(picture).digest(), []).append(step)
+    # A picture may stand for many steps (the black screen after "n"): a frame may show any of
+    # them, so the frame after it may show no earlier one than the first, and its lag is at least
+    # that to the last.
+    earliest, lags = 0, []
+    for frame, (digest, ideal) in enumerate(zip(frames, ideals)):
+        shown = [step for step in steps_showing.get(digest, []) if earliest <= step <= ideal]
+        check(shown, f"recorded window: frame {frame} is no picture of steps {earliest} to {ideal}")
+        earliest = shown[0]
+        lags.append(ideal - shown[-1])
+    worst = max(range(len(lags)), key=lags.__getitem__)
+    print(f"record: {len(frames)} frames over {steps} steps, the furthest behind the pace {lags[worst]} steps "
+          f"(frame {worst})")
+    check(lags[worst] <= RECORD_LAG_LIMIT,
+          f"recorded window: frame {worst} shows step {ideals[worst] - lags[worst]} or an earlier one, "
+          f"{lags[worst]} steps behind the pace; at most {RECORD_LAG_LIMIT} may be")
 
 
 def scenario_display_lost(s):
@@ -660,9 +538,7 @@ def scenario_display_lost(s):
     with Xvfb() as doomed:
         env = dict(s.env, DISPLAY=doomed.display)
         process = s.start("--record-keys", outputs[0], "--png", outputs[1], "--wav", outputs[2], env=env)
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^trazolin$"],
-                               env=env, capture_output=True, timeout=WINDOW_TIMEOUT)
-        check(found.returncode == 0, "display lost: no window appeared")
+        find_window(env, "display lost")
         time.sleep(0.5)
         doomed.process.kill()
         status, _ = s.finish(process)
@@ -689,29 +565,6 @@ SCENARIOS = {
     "display_lost": scenario_display_lost,
     "random_seed": scenario_random_seed,
 }
-
-
-def run_scenarios(scenarios, description, run):
-    """The command line of a script of scenarios: runs the one named, `run(args, server, folder)`,
-    in an X server and a folder of its own, and says how it went; the exit status for it."""
-    parser = argparse.ArgumentParser(description=description)
-    parser.add_argument("scenario", choices=sorted(scenarios))
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--x-tool", required=True)
-    parser.add_argument("--keep", action="store_true", help="keep the files of the run")
-    args = parser.parse_args()
-    args.binary = os.path.abspath(args.binary)
-    directory = tempfile.mkdtemp(prefix=f"trazolin-{args.scenario}-")
-    try:
-        with Xvfb() as server:
-            run(args, server, directory)
-    except (Failure, XvfbFailed, subprocess.SubprocessError) as failure:
-        print(f"FAILED {args.scenario}: {failure} (files in {directory})", file=sys.stderr)
-        return 1
-    print(f"passed {args.scenario}")
-    if not args.keep:
-        shutil.rmtree(directory, ignore_errors=True)
-    return 0
 
 
 def main():

@@ -11,26 +11,18 @@ letterboxed as the program letterboxes it.
 
 import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import time
 
-from run_in_x import Failure, check, program_env, rgb_pixels, run_scenarios
+from headless_steps import RASTER, step_pictures
+from x_session import (Failure, check, program_env, rgb_pixels, run_scenarios, screenshot, wait_for,
+                       window_exists)
 
-RASTER = (640, 480)
 SEED = "7"
-
-
-def wait_for(condition, what, timeout=15):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        check(time.monotonic() < deadline, f"waited {timeout} s for {what}")
-        time.sleep(0.05)
 
 
 # Pictures
@@ -70,47 +62,20 @@ def letterboxed(picture, width, height):
     return b"".join(out)
 
 
-class Headless:
-    """The headless pictures of a seed, every step of a run in one go: recorded as a GIF at 50
-    steps and 50 frames a second, frame k of which shows step k."""
-
-    RATE = "50"
-
-    def __init__(self, binary, directory):
-        self.binary = binary
-        self.path = os.path.join(directory, "headless.gif")
-
-    def pictures(self, last_step):
-        """The RGB picture of each step from 0 to `last_step`, in order."""
-        subprocess.run([self.binary, "--headless", "--seed", SEED, "--steps", str(last_step + 1),
-                        "--pace", self.RATE, "--record", self.path, "--fps", self.RATE],
-                       stdin=subprocess.DEVNULL, check=True, timeout=120)
-        # The GIF holds a changed picture once, for as long as it stands: decoded at its rate, each
-        # frame is one step again.
-        decoder = subprocess.Popen(["ffmpeg", "-v", "error", "-i", self.path, "-vf", "fps=" + self.RATE,
-                                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
-        size = 3 * RASTER[0] * RASTER[1]
-        try:
-            for _ in range(last_step + 1):
-                picture = decoder.stdout.read(size)
-                check(len(picture) == size, "the headless recording ended early")
-                yield picture
-        finally:
-            decoder.kill()
-            decoder.wait()
-
-    def steps_shown(self, shots):
-        """For each (screenshot, end step, what) of `shots`, the latest step at or before its end
-        step whose picture the screenshot shows, letterboxed as the program letterboxes it."""
-        seen = [ShownPixels(*shot) for shot in shots]
-        for step, picture in enumerate(self.pictures(max(shot.end_step for shot in seen))):
-            for shot in seen:
-                if step <= shot.end_step:
-                    shot.compare(step, picture)
+def steps_shown(binary, directory, shots):
+    """For each (screenshot, end step, what) of `shots`, the latest step at or before its end
+    step whose headless picture of the seed the screenshot shows, letterboxed as the program
+    letterboxes it."""
+    seen = [ShownPixels(*shot) for shot in shots]
+    last_step = max(shot.end_step for shot in seen)
+    headless = os.path.join(directory, "headless.gif")
+    for step, picture in enumerate(step_pictures(binary, ["--seed", SEED], last_step, headless)):
         for shot in seen:
-            shot.report()
-        return [shot.step for shot in seen]
+            if step <= shot.end_step:
+                shot.compare(step, picture)
+    for shot in seen:
+        shot.report()
+    return [shot.step for shot in seen]
 
 
 class ShownPixels:
@@ -164,12 +129,12 @@ def ended_after(record):
     return int(lines[-1].rsplit(" ", 1)[1])
 
 
-def screenshot(env, window, process_id, path):
+def still_screenshot(env, window, process_id, path):
     """The window, taken while the program stands still."""
     os.kill(process_id, signal.SIGSTOP)
     try:
         time.sleep(0.1)
-        subprocess.run(["import", "-window", window, "png:" + path], env=env, check=True, timeout=30)
+        screenshot(env, window, path)
     finally:
         os.kill(process_id, signal.SIGCONT)
 
@@ -193,10 +158,6 @@ class HeldWindow:
         self.process.wait(10)
 
 
-def window_exists(env, window):
-    return subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True).returncode == 0
-
-
 def run_in_held_window(args, env, directory, name, size, window_option, settle, resized):
     """The program run in a window of `size` that the test made, named to it by
     `window_option(window id)`; after `settle` seconds the window is resized, and half a second
@@ -211,7 +172,7 @@ def run_in_held_window(args, env, directory, name, size, window_option, settle, 
     window.tell(f"resize {resized[0]} {resized[1]}")
     time.sleep(0.5)
     shot = os.path.join(directory, f"{name}.png")
-    screenshot(env, window.id, run.pid, shot)
+    still_screenshot(env, window.id, run.pid, shot)
     return window, run, record, shot
 
 
@@ -253,7 +214,7 @@ def scenario_window_id(args, server, directory):
     time.sleep(0.5)
     check(run.poll() is None, f"the run did not keep its picture: exit status {run.returncode}")
     held = os.path.join(directory, "held.png")
-    screenshot(env, window.id, run.pid, held)
+    still_screenshot(env, window.id, run.pid, held)
     (width, height), pixels = rgb_pixels(held)
     check(letterboxed(rgb_pixels(final)[1], width, height) == pixels,
           "the window does not hold the run's last picture")
@@ -271,7 +232,7 @@ def scenario_window_id(args, server, directory):
     check(missing.stderr.count("\n") == 1 and "0x1FFFFFFF" in missing.stderr,
           f"no such window: standard error holds {missing.stderr!r}")
     check(not os.path.exists(picture), "no such window: a picture was written")
-    Headless(args.binary, directory).steps_shown(shots)
+    steps_shown(args.binary, directory, shots)
 
 
 # Run by XScreenSaver
@@ -302,21 +263,30 @@ def environment_of(process_id):
     return {name.decode(): value.decode() for name, value in pairs}
 
 
-SANITIZER_SETTINGS = ("ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS")
+SANITIZER_SETTINGS = ("ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS")
 
 
-def sanitizer_logs_in(env, folder):
-    """A sanitizer's reports go to a folder the saver's user may write: (setting, its own log
-    path) of each one moved, so that the reports can be put where they were meant to go."""
+def sanitizer_files_in(env, folder):
+    """A sanitizer's reports go to, and its suppressions come from, a folder the saver's user may
+    use (a checkout under /root is closed to it): (setting, its own log path) of each log moved,
+    so that the reports can be put where they were meant to go."""
     moved = []
     for name in SANITIZER_SETTINGS:
         if name not in env:
             continue
-        options = env[name].split()
+        # Options are parted by spaces, colons or commas.
+        options = [option for option in re.split(r"[\s:,]+", env[name]) if option]
         for at, option in enumerate(options):
-            if option.startswith("log_path="):
+            setting, _, value = option.partition("=")
+            if setting == "log_path":
                 options[at] = "log_path=" + os.path.join(folder, name.lower())
-                moved.append((option.split("=", 1)[1], name.lower()))
+                moved.append((value, name.lower()))
+            elif setting == "suppressions":
+                # Named apart from the logs, which are copied back by their names' start.
+                copy = os.path.join(folder, f"suppressions-{name.lower()}.txt")
+                shutil.copy(value, copy)
+                os.chmod(copy, 0o644)
+                options[at] = "suppressions=" + copy
         env[name] = " ".join(options)
     return moved
 
@@ -373,7 +343,7 @@ def scenario_xscreensaver(args, server, directory):
             shutil.chown(path, "nobody", "nogroup")
         user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
     env = program_env(server.display, HOME=home)
-    moved_logs = sanitizer_logs_in(env, out)
+    moved_logs = sanitizer_files_in(env, out)
     log_path = os.path.join(directory, "xscreensaver.log")
     log = open(log_path, "wb")
     saver = subprocess.Popen(user + ["xscreensaver", "--no-splash", "--verbose"], env=env, stdin=subprocess.DEVNULL,
@@ -393,7 +363,7 @@ def scenario_xscreensaver(args, server, directory):
             check(window, f"{what}: the program was started without XSCREENSAVER_WINDOW")
             time.sleep(1.5)
             shots.append(os.path.join(directory, f"saver-{number}.png"))
-            screenshot(env, window, hack, shots[-1])
+            still_screenshot(env, window, hack, shots[-1])
             check(command("-deactivate").returncode == 0, f"{what}: xscreensaver-command -deactivate failed")
             status = reap(hack)
             check(status == 0, f"{what}: after -deactivate, exit status {status}")
@@ -407,8 +377,8 @@ def scenario_xscreensaver(args, server, directory):
     with open(log_path, encoding="utf-8", errors="replace") as f:
         said = [line for line in f if line.startswith("trazolin:")]
     check(not said, f"the program said {said!r}")
-    Headless(args.binary, directory).steps_shown(
-        [(shot, ended_after(record), f"the saver's window, {what}") for (what, _), shot, record in zip(SAVER_RUNS, shots, records)])
+    steps_shown(args.binary, directory, [(shot, ended_after(record), f"the saver's window, {what}")
+                                         for (what, _), shot, record in zip(SAVER_RUNS, shots, records)])
 
 
 SCENARIOS = {"window_id": scenario_window_id, "xscreensaver": scenario_xscreensaver}

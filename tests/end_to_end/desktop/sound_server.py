@@ -25,8 +25,8 @@ import tempfile
 import threading
 import time
 
-from run_in_x import (RATE, QUIET_LEVEL, check, Failure, program_env, sounding_runs, tones, wave_samples,
-                      check_same_tones)
+from tone_analysis import QUIET_LEVEL, RATE, check_same_tones, sounding_runs, tones, wave_samples
+from x_session import Failure, check, program_env
 from xvfb import Xvfb, XvfbFailed
 
 SEED = "33"  # a run whose first ten seconds hold a dozen tones
@@ -299,7 +299,7 @@ def main():
         for name, figures in (("idle", latencies), ("loaded", loaded_latencies)):
             median = statistics.median(figures)
             check(0 <= median <= LATENCY_LIMIT, f"{name}: the median onset is {median * 1000:.1f} ms after its step")
-    except (Failure, XvfbFailed, subprocess.SubprocessError) as failure:
+    except (Failure, XvfbFailed, subprocess.SubprocessError, FileNotFoundError) as failure:
         print(f"FAILED sound server: {failure} (files in {directory})", file=sys.stderr)
         return 1
     print("passed sound server")

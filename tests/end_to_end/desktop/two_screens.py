@@ -4,7 +4,8 @@
 
     two_screens.py --binary PATH
 
-Exits 77 (skipped) when this machine cannot run the two-monitor server (see xorg_dummy.py).
+Exits 77 (skipped) when not run as root, who alone may run the two-monitor server (see
+xorg_dummy.py); a server or driver that is not installed is a failure.
 """
 
 import argparse
@@ -13,35 +14,22 @@ import sys
 import time
 
 import xorg_dummy
-from run_in_x import Failure, check, program_env
+from x_session import Failure, check, find_window, program_env, window_geometry, xdotool
 
 MONITORS = [(1024, 768), (800, 600)]
 SKIPPED = 77
 
 
-def geometry(env, window):
-    """(x, y, width, height) of a window on the screen."""
-    info = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True, check=True).stdout
-    values = {}
-    for line in info.splitlines():
-        name, _, value = line.strip().partition(":")
-        values[name] = value.strip()
-    return tuple(int(values[name]) for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-
-
 def shown_on(binary, env, options, pointer):
     """Where the program's window lies when it starts with `options` and the pointer at `pointer`."""
-    subprocess.run(["xdotool", "mousemove", *map(str, pointer)], env=env, check=True, timeout=10)
+    xdotool(env, "mousemove", *map(str, pointer))
     run = subprocess.Popen([binary, *options], env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^trazolin$"], env=env,
-                               capture_output=True, text=True, timeout=15)
-        check(found.returncode == 0, f"{options}: no window appeared")
-        window = found.stdout.split()[0]
+        window = find_window(env, str(options))
         # The full screen is settled once the window's size is the monitor's.
         deadline = time.monotonic() + 5
         while True:
-            place = geometry(env, window)
+            place = window_geometry(env, window)
             if place[2:] != (640, 480) or "--window" in options or time.monotonic() > deadline:
                 break
             time.sleep(0.05)
@@ -56,10 +44,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True)
     args = parser.parse_args()
-    why_not = xorg_dummy.available()
-    if why_not:
-        print(f"skipped: {why_not}")
+    if not xorg_dummy.runs_here():
+        print("skipped: Xorg with the dummy driver is run only as root")
         return SKIPPED
+    missing = xorg_dummy.missing_tool()
+    if missing:
+        print(f"FAILED two screens: {missing}", file=sys.stderr)
+        return 1
     try:
         with xorg_dummy.XorgDummy(MONITORS) as server:
             env = program_env(server.display)
@@ -81,7 +72,7 @@ def main():
             check(missing.returncode == 1, f"--screen 2: exit status {missing.returncode}")
             check(missing.stderr == "trazolin: no display: there is no screen 2; this display has 2 screens, 0 to 1\n",
                   f"--screen 2: standard error holds {missing.stderr!r}")
-    except (Failure, xorg_dummy.XorgFailed, subprocess.SubprocessError) as failure:
+    except (Failure, xorg_dummy.XorgFailed, subprocess.SubprocessError, FileNotFoundError) as failure:
         print(f"FAILED two screens: {failure}", file=sys.stderr)
         return 1
     print("passed two screens")

@@ -39,12 +39,19 @@ class XorgFailed(Exception):
     pass
 
 
-def available():
-    """Why this machine cannot run the server, or None."""
-    if os.geteuid() != 0:
-        return "Xorg with the dummy driver is run only as root"
+def runs_here():
+    """Whether this user may run the server: Xorg with the dummy driver is run only as root."""
+    return os.geteuid() == 0
+
+
+def missing_tool():
+    """What the server needs that this machine lacks (scripts/install-deps installs it), or None."""
+    if shutil.which("Xorg") is None:
+        return "Xorg (xserver-xorg-core) is not installed"
     if not os.path.exists("/usr/lib/xorg/modules/drivers/dummy_drv.so"):
         return "the dummy video driver (xserver-xorg-video-dummy) is not installed"
+    if shutil.which("xrandr") is None:
+        return "xrandr (x11-xserver-utils) is not installed"
     return None
 
 

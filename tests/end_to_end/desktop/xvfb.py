@@ -33,10 +33,15 @@ class Xvfb:
 
     def __enter__(self):
         read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), *self.arguments],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), *self.arguments],
+                pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except FileNotFoundError:
+            os.close(read_end)
+            raise XvfbFailed("Xvfb is not installed (scripts/install-deps installs it)")
+        finally:
+            os.close(write_end)
         try:
             self.display = display_given(read_end, "Xvfb", XvfbFailed)
         except XvfbFailed:

@@ -40,21 +40,18 @@ if [[ -f $build/trazolin-desktop.so ]]; then
   grep -q '^trazolin: no display' "$work/window.log" || fail "the desktop: $(cat "$work/window.log")"
 fi
 
-# The manual page renders without a warning.
-if command -v groff >/dev/null; then
-  groff -man -Tutf8 -P-cbou -ww "$prefix/share/man/man1/trazolin.1" >"$work/page.txt" 2>"$work/groff.log"
-  [[ ! -s $work/groff.log ]] || { cat "$work/groff.log" >&2; fail "the manual page has warnings"; }
-  for section in NAME SYNOPSIS DESCRIPTION KEYS OPTIONS 'EXIT STATUS' ENVIRONMENT EXAMPLES; do
-    grep -q "^$section" "$work/page.txt" || fail "the manual page has no $section section"
-  done
-else
-  echo "install test: groff not found, manual page not rendered"
-fi
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$prefix/share/applications/trazolin.desktop" || fail "the desktop entry is invalid"
-else
-  echo "install test: desktop-file-validate not found, desktop entry not validated"
-fi
+# The manual page renders without a warning, and the desktop entry is valid: without their tools
+# (scripts/install-deps installs them) neither can be checked, which is a failure.
+for tool in groff desktop-file-validate; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps installs it)"
+done
+groff -man -Tutf8 -P-cbou -ww "$prefix/share/man/man1/trazolin.1" >"$work/page.txt" 2>"$work/groff.log" ||
+  fail "groff could not render the manual page: $(cat "$work/groff.log")"
+[[ ! -s $work/groff.log ]] || { cat "$work/groff.log" >&2; fail "the manual page has warnings"; }
+for section in NAME SYNOPSIS DESCRIPTION KEYS OPTIONS 'EXIT STATUS' ENVIRONMENT EXAMPLES; do
+  grep -q "^$section" "$work/page.txt" || fail "the manual page has no $section section"
+done
+desktop-file-validate "$prefix/share/applications/trazolin.desktop" || fail "the desktop entry is invalid"
 [[ $(head -c 8 "$prefix/share/icons/hicolor/256x256/apps/trazolin.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
   fail "the icon is not a PNG"
 # The screen saver's settings file names the hack, and every setting it offers makes a command

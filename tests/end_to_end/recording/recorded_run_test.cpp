@@ -18,7 +18,7 @@
 #include <iterator>
 
 #include "decoded_video.hpp"
-#include "platform/encoders/palette_to_yuv.hpp"
+#include "lossy_picture.hpp"
 #include "png_reader.hpp"
 #include "process_runner.hpp"
 #include "scratch_folder.hpp"
@@ -73,7 +73,7 @@ TEST_P(RecordedFormat, FramesAreThePicturesOfTheStepsTheyShow) {
     run({"--headless", "--steps", std::to_string(steps), "--keys", keyFile, "--record", video});
     const bool gif = std::string(GetParam().extension) == "gif";
 
-    const test::DecodedVideo decoded = test::decodeFrames(video, GetParam().lossless ? "rgb24" : "yuv420p");
+    const test::DecodedVideo decoded = test::decodeFrames(video);
     ASSERT_FALSE(decoded.frames.empty());
     for (const int k : {0, 1, frames / 2, frames - 1}) {
         // At the default pace step s ends at s / 500 s: frame k shows step floor(k · 50 / 3).
@@ -88,12 +88,7 @@ TEST_P(RecordedFormat, FramesAreThePicturesOfTheStepsTheyShow) {
         if (GetParam().lossless) {
             EXPECT_TRUE(decoded.frames[shown] == test::toRgb(colours.data())) << "frame " << k;
         } else {
-            constexpr int w = DisplaySurface::width, h = DisplaySurface::height;
-            test::Picture yuv(std::size_t{w} * h * 3 / 2);
-            std::uint8_t* const planes[3] = {yuv.data(), yuv.data() + w * h, yuv.data() + w * h * 5 / 4};
-            const int strides[3] = {w, w / 2, w / 2};
-            PaletteToYuv().convert(FramePixels(colours.data(), colours.size()), planes, strides);
-            EXPECT_GE(test::psnr(yuv, decoded.frames[shown]), 40.0) << "frame " << k;
+            EXPECT_TRUE(test::showsPicture(decoded.frames[shown], colours.data())) << "frame " << k;
         }
     }
 

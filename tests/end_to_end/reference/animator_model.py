@@ -107,8 +107,8 @@ def low16_signed(value):
 
 
 class RandomSource:
-    def __init__(self):
-        self.seed = SEED_START
+    def __init__(self, seed=SEED_START):
+        self.seed = seed % MODULUS
         self.calls = 0
 
     def next(self):
@@ -297,9 +297,9 @@ class Animator:
     its last pattern.
     """
 
-    def __init__(self, key_script=()):
+    def __init__(self, key_script=(), seed=SEED_START):
         self.seen = Counter()
-        self.random = RandomSource()
+        self.random = RandomSource(seed)
         self.surface = Surface(self.seen)
         self.state = PatternState()
         self.script = deque(sorted(key_script, key=lambda entry: entry[0]))
@@ -536,12 +536,12 @@ def parse_key_script(text):
     return entries
 
 
-def run_model(steps=None, key_script=()):
+def run_model(steps=None, key_script=(), seed=SEED_START):
     """A run's pictures: (the last one as colour-number bytes, steps run, what the run did,
     {step: the picture after that step} for each step that a renewal followed)."""
     if steps is None and all(key in USED_KEYS for _, key in key_script):
         raise ValueError("a run needs a step count or a key that ends it")
-    animator = Animator(key_script)
+    animator = Animator(key_script, seed)
     animator.run(steps)
     animator.seen["random draws"] = animator.random.calls
     return bytes(animator.surface.pixels), animator.steps_run, animator.seen, animator.pattern_ends

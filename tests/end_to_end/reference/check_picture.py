@@ -29,18 +29,28 @@ SHOWN_DIFFERENCES = 20
 PROGRAM_RUNS_AT_ONCE = 4
 
 
-def run_program(binary, steps, keys, png_path):
+class ProgramFailed(Exception):
+    pass
+
+
+def program_command(binary, steps, keys, seed, png_path):
+    """The headless run of the program whose picture is compared."""
     command = [binary, "--headless", "--pace", "0"]
+    if seed is not None:
+        command += ["--seed", str(seed)]
     if steps is not None:
         command += ["--steps", str(steps)]
     if keys is not None:
         command += ["--keys", keys]
-    command += ["--png", png_path]
+    return command + ["--png", png_path]
+
+
+def run_program(binary, steps, keys, seed, png_path):
+    command = program_command(binary, steps, keys, seed, png_path)
     result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
     if result.returncode != 0:
-        sys.stdout.write(result.stdout.decode("latin-1"))
-        sys.stderr.write(result.stderr.decode("latin-1"))
-        raise SystemExit("%s exited with %d" % (" ".join(command), result.returncode))
+        raise ProgramFailed("%s exited with %d: %s" % (" ".join(command), result.returncode,
+                                                        result.stderr.decode("latin-1").strip()))
 
 
 def first_differences(picture, expected, label):
@@ -60,6 +70,25 @@ def first_differences(picture, expected, label):
     return "\n".join(lines)
 
 
+def compare_with_program(binary, steps, keys, seed, modelled, folder, runs_at_once=PROGRAM_RUNS_AT_ONCE):
+    """The reports of the pictures where the program differs from `modelled` (what run_model
+    returned), earliest first: the last picture, and each one that a renewal cleared, taken from
+    a run that stops there. With the number of pictures compared."""
+    last, steps_run, _, pattern_ends = modelled
+    runs = [(step, "after step %d, before a renewal" % step, pattern_ends[step]) for step in sorted(pattern_ends)]
+    runs.append((steps, "at the end, after step %d" % steps_run, last))
+
+    def compare(index):
+        run_steps, label, expected = runs[index]
+        png_path = os.path.join(folder, "picture%d.png" % index)
+        run_program(binary, run_steps, keys, seed, png_path)
+        return first_differences(read_png(png_path), expected, label)
+
+    with ThreadPoolExecutor(max_workers=runs_at_once) as pool:
+        reports = [report for report in pool.map(compare, range(len(runs))) if report]
+    return reports, len(runs)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("binary")
@@ -73,31 +102,25 @@ def main():
             script = parse_key_script(stream.read())
 
     started = time.monotonic()
-    last, steps_run, seen, pattern_ends = run_model(options.steps, script)
+    modelled = run_model(options.steps, script)
     model_time = time.monotonic() - started
+    last, steps_run, seen, _ = modelled
     print("steps run: %d; the run did: %s" % (steps_run, ", ".join(
         "%s %d" % (what, seen[what]) for what in sorted(seen))))
 
-    # The last picture, and each one that a renewal cleared, taken from a run that stops there.
-    # Earliest first, so that the first difference reported is the first one that arose.
-    runs = [(step, "after step %d, before a renewal" % step, pattern_ends[step])
-            for step in sorted(pattern_ends)]
-    runs.append((options.steps, "at the end, after step %d" % steps_run, last))
     started = time.monotonic()
     with tempfile.TemporaryDirectory() as folder:
-        def compare(index):
-            steps, label, expected = runs[index]
-            png_path = os.path.join(folder, "picture%d.png" % index)
-            run_program(options.binary, steps, options.keys, png_path)
-            return first_differences(read_png(png_path), expected, label)
-
-        with ThreadPoolExecutor(max_workers=PROGRAM_RUNS_AT_ONCE) as pool:
-            reports = [report for report in pool.map(compare, range(len(runs))) if report]
+        try:
+            reports, compared = compare_with_program(options.binary, options.steps, options.keys, None, modelled,
+                                                     folder)
+        except ProgramFailed as failure:
+            print(failure)
+            return 1
     program_time = time.monotonic() - started
     if reports:
         print(reports[0])
         return 1
-    print("%d pictures agree (model %.2f s, program %.2f s)" % (len(runs), model_time, program_time))
+    print("%d pictures agree (model %.2f s, program %.2f s)" % (compared, model_time, program_time))
     print("sha256 %s, %d pixels set" % (hashlib.sha256(last).hexdigest(),
                                         sum(1 for value in last if value)))
     return 0

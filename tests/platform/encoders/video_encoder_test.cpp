@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +16,9 @@
 
 #include "animator/step_loop.hpp"
 #include "decoded_video.hpp"
+#include "lossy_picture.hpp"
 #include "platform/encoders/av_encoder.hpp"
 #include "platform/encoders/gif_encoder.hpp"
-#include "platform/encoders/palette_to_yuv.hpp"
 #include "platform/sound/square_wave.hpp"
 #include "runtime/quiet_host.hpp"
 
@@ -32,8 +33,22 @@ constexpr int frameCount = 40;
 constexpr int samplesPerFrame = VideoEncoder::sampleRate / fps;
 constexpr Nanoseconds length = Nanoseconds{frameCount} * nanosecondsPerSecond / fps;
 
+// Every colour of the palette as a square of its own along the top, so that a lossy format's
+// frames show whether each colour keeps its RGB: a run's own colours are mostly one-pixel lines,
+// whose chroma 4:2:0 shares with their neighbours.
+void drawPaletteCard(std::vector<std::uint8_t>& picture) {
+    constexpr int side = 40;
+    for (int colour = 0; colour < 16; ++colour) {
+        for (int y = 0; y < side; ++y) {
+            const auto row = picture.begin() + std::ptrdiff_t{y} * DisplaySurface::width + colour * side;
+            std::fill(row, row + side, static_cast<std::uint8_t>(colour));
+        }
+    }
+}
+
 // A real run's pictures at 30 frames a second, frame k after step floor(k * 50 / 3), with a
-// still in the middle (frames 20 to 25 repeat one picture).
+// still in the middle (frames 20 to 25 repeat one picture) and the palette's colours over the
+// last ten.
 std::vector<std::vector<std::uint8_t>> runFrames() {
     QuietHost host;
     Runtime runtime(host, RunSettings{});
@@ -45,6 +60,7 @@ std::vector<std::vector<std::uint8_t>> runFrames() {
         const std::int64_t shows = k <= 20 ? k * 50 / 3 : k <= 25 ? 20 * 50 / 3 : (k - 5) * 50 / 3;
         for (; steps < shows; ++steps) runStep(state, runtime);
         frames.emplace_back(runtime.surface.pixels().begin(), runtime.surface.pixels().end());
+        if (k >= frameCount - 10) drawPaletteCard(frames.back());
     }
     return frames;
 }
@@ -130,19 +146,8 @@ protected:
 
     // The exact picture at frame k, as the decoder's RGB.
     RgbFrame expected(int k) const { return test::toRgb(frames[static_cast<std::size_t>(k)].data()); }
-    // The exact picture at frame k in the 4:2:0 YUV that a lossy format codes.
-    test::Picture expectedYuv(int k) const {
-        constexpr int w = DisplaySurface::width, h = DisplaySurface::height;
-        test::Picture yuv(std::size_t{w} * h * 3 / 2);
-        std::uint8_t* const planes[3] = {yuv.data(), yuv.data() + w * h, yuv.data() + w * h * 5 / 4};
-        const int strides[3] = {w, w / 2, w / 2};
-        PaletteToYuv().convert(FramePixels(frames[static_cast<std::size_t>(k)].data(), std::size_t{w} * h), planes,
-                               strides);
-        return yuv;
-    }
-
     void expectFramesAsRecorded() const {
-        const test::DecodedVideo video = test::decodeFrames(target(), GetParam().lossless ? "rgb24" : "yuv420p");
+        const test::DecodedVideo video = test::decodeFrames(target());
         if (GetParam().format == VideoFormat::gif) {
             // Repeated pictures are merged: the frame shown at k / fps is the last that starts by then.
             ASSERT_EQ(video.frames.size(), video.times.size());
@@ -160,8 +165,7 @@ protected:
             if (GetParam().lossless) {
                 EXPECT_TRUE(decoded == expected(k)) << "frame " << k;
             } else {
-                // Against the same 4:2:0 picture: what the codec lost, not what 4:2:0 cannot hold.
-                EXPECT_GE(test::psnr(expectedYuv(k), decoded), 40.0) << "frame " << k;
+                EXPECT_TRUE(test::showsPicture(decoded, frames[static_cast<std::size_t>(k)].data())) << "frame " << k;
             }
         }
     }
