@@ -102,7 +102,7 @@ def nanoseconds(result):
 
 
 LINE_LOOPS = "circle_lines/"
-REFERENCE_LOOP = "consecutive_lines"
+REFERENCE_LOOPS = ("consecutive_lines", "box_columns")  # on other lines than the circle's
 
 
 def line_loops(found):
@@ -117,7 +117,7 @@ def line_loops(found):
 
 def fastest_on_the_lines(of_figure):
     candidates = {loop: result for loop, result in of_figure.items()
-                  if loop != REFERENCE_LOOP and result["calls_off"] == 0}
+                  if loop not in REFERENCE_LOOPS and result["calls_off"] == 0}
     if not candidates:
         return None, None
     loop = max(candidates, key=lambda name: candidates[name]["items_per_second"])
@@ -152,7 +152,7 @@ def line_search_table(found):
     for of_figure in loops.values():
         names += [name for name in of_figure if name not in names]
     for name in names:
-        cells = [f"`{name}`" + (" (other lines)" if name == REFERENCE_LOOP else "")]
+        cells = [f"`{name}`" + (" (other lines)" if name in REFERENCE_LOOPS else "")]
         for figure in figures:
             result = loops[figure].get(name)
             ours = found.get(f"figures/ours/{figure}")
@@ -162,8 +162,10 @@ def line_search_table(found):
             cell = rate(result["items_per_second"])
             if ours is not None:
                 cell += f" ({result['items_per_second'] / ours['items_per_second']:.2f})"
-            if name != REFERENCE_LOOP and result["calls_off"] > 0:
-                cell += f" ({int(result['calls_off'])} calls off)"
+            if name in REFERENCE_LOOPS:
+                cell += f", {result['lines_vs_ours']:.2f} of the lines"
+            elif result["calls_off"] > 0:
+                cell += f", {int(result['calls_off'])} calls on other lines"
             if name == fastest_on_the_lines(loops[figure])[0]:
                 cell = f"**{cell}**"
             cells.append(cell)

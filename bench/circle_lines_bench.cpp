@@ -1,10 +1,11 @@
 // Beside the circles at scattered places, loops that touch exactly the cache lines each circle
 // touches and do nothing else: the fastest of them, in the same run, is the limit that bringing
 // in the circle's rows sets (bench/bench_table.py picks it). Before any timing, each loop's
-// stores are checked call by call to reach every line of our circle and no other. The rates
-// count our pixels for each circle, so that each reads as the rate ours would have at that
-// loop's speed. Beside them, for reference, as many lines as the circle touches, consecutive:
-// the order the processor's prefetchers serve best, but not the circle's lines.
+// stores are checked call by call to reach every line of our circle and no other; a loop that
+// misses is marked by its counters and taken for no limit. The rates count our pixels for each
+// circle, so that each reads as the rate ours would have at that loop's speed. Beside them, for
+// reference, two loops on other lines: as many lines as the circle touches, consecutive (the
+// order the processor's prefetchers serve best), and the columns of its bounding box.
 
 #include <benchmark/benchmark.h>
 
@@ -41,9 +42,9 @@ Lines linesSet(const DisplaySurface& surface) {
 
 // A figure's circles on a surface of their own, with the lines and pixels of ours for each.
 struct Circles {
-    explicit Circles(const Figure& figure) : radius(figure.size), calls(makeCalls(figure)) {
+    explicit Circles(const Figure& figure) : radius(figure.size) {
         Figures figures{*surface};
-        for (const Call& call : calls) {
+        for (const Call& call : makeCalls(figure)) {
             centres.push_back(surface->row(call.y1) + call.x1);
             surface->clear();
             figures.setFirstPoint(static_cast<float>(call.x1), static_cast<float>(call.y1));
@@ -56,7 +57,6 @@ struct Circles {
     }
 
     int radius;
-    std::vector<Call> calls;
     std::unique_ptr<DisplaySurface> surface = std::make_unique<DisplaySurface>();
     std::vector<std::uint8_t*> centres;
     std::vector<Lines> ourLines;
@@ -123,11 +123,21 @@ void consecutiveLines(const Circles& circles, std::size_t first) {
     for (std::ptrdiff_t i = 0; i < count; ++i, line += lineBytes) *line = colour;
 }
 
+// Not the circle's lines either: one byte into each of its bounding box's two columns over its
+// rows, top to bottom, which this benchmark once took for the cost of a circle's rows.
+void boxColumns(const Circles& circles, std::size_t first) {
+    const int radius = circles.radius;
+    std::uint8_t* left = circles.centres[first] - radius * (DisplaySurface::width + 1);
+    for (int row = 0; row <= 2 * radius; ++row, left += DisplaySurface::width) {
+        left[0] = colour;
+        left[2 * radius] = colour;
+    }
+}
+
 struct Variant {
     const char* name;
     DrawLines draw;
     std::size_t span = 1;
-    bool circlesOwnLines = true;
 };
 
 template <int Radius>
@@ -141,14 +151,21 @@ std::vector<Variant> variantsOf() {
         {"stamp_two_circles", stampedInPairs<Radius>, 2},
         {"table_top_down", tableTopDown<Radius>},
         {"table_out_in", tableOutIn<Radius>},
-        {"consecutive_lines", consecutiveLines, 1, false},
+        {"consecutive_lines", consecutiveLines},
+        {"box_columns", boxColumns},
     };
 }
 
-// Calls whose lines differ from ours: for the circle's own lines, any other set; for the
-// consecutive lines, any other count.
-std::int64_t callsOff(Circles& circles, const Variant& variant) {
-    std::int64_t off = 0;
+struct LineCheck {
+    std::int64_t callsOff = 0;  // calls whose lines are not ours (for the circle's own lines)
+    double linesVsOurs = 0;     // the lines touched in all, as a share of ours
+};
+
+// Each call drawn alone (or each pair, for a loop that takes two), its lines against ours.
+LineCheck checkLines(Circles& circles, const Variant& variant) {
+    LineCheck check;
+    std::int64_t theirCount = 0;
+    std::int64_t ourCount = 0;
     for (std::size_t first = 0; first + variant.span <= circles.centres.size(); first += variant.span) {
         circles.surface->clear();
         variant.draw(circles, first);
@@ -159,11 +176,13 @@ std::int64_t callsOff(Circles& circles, const Variant& variant) {
         }
         std::sort(ours.begin(), ours.end());
         ours.erase(std::unique(ours.begin(), ours.end()), ours.end());
-        const bool same = variant.circlesOwnLines ? theirs == ours : theirs.size() == ours.size();
-        if (!same) off += static_cast<std::int64_t>(variant.span);
+        if (theirs != ours) check.callsOff += static_cast<std::int64_t>(variant.span);
+        theirCount += static_cast<std::int64_t>(theirs.size());
+        ourCount += static_cast<std::int64_t>(ours.size());
     }
     circles.surface->clear();
-    return off;
+    check.linesVsOurs = static_cast<double>(theirCount) / static_cast<double>(ourCount);
+    return check;
 }
 
 // Once for each figure and loop, however often the benchmark runs.
@@ -174,16 +193,16 @@ Circles& circlesOf(const Figure& figure) {
     return *circles;
 }
 
-std::int64_t callsOffOnce(Circles& circles, const Figure& figure, const Variant& variant) {
-    static std::map<std::pair<std::string, std::string>, std::int64_t> known;
+LineCheck checkOnce(Circles& circles, const Figure& figure, const Variant& variant) {
+    static std::map<std::pair<std::string, std::string>, LineCheck> known;
     const auto key = std::pair{std::string(variant.name), figure.name};
     if (const auto found = known.find(key); found != known.end()) return found->second;
-    return known.emplace(key, callsOff(circles, variant)).first->second;
+    return known.emplace(key, checkLines(circles, variant)).first->second;
 }
 
 void touchLines(benchmark::State& state, const Figure& figure, const Variant& variant) {
     Circles& circles = circlesOf(figure);
-    const std::int64_t off = callsOffOnce(circles, figure, variant);
+    const LineCheck check = checkOnce(circles, figure, variant);
     for (auto _ : state) {
         for (std::size_t first = 0; first + variant.span <= circles.centres.size(); first += variant.span) {
             variant.draw(circles, first);
@@ -191,8 +210,8 @@ void touchLines(benchmark::State& state, const Figure& figure, const Variant& va
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * circles.ourPixels);
-    state.counters["calls_off"] = static_cast<double>(off);
-    state.counters["circles_own_lines"] = variant.circlesOwnLines ? 1 : 0;
+    state.counters["calls_off"] = static_cast<double>(check.callsOff);
+    state.counters["lines_vs_ours"] = check.linesVsOurs;
 }
 
 template <int Radius>
