@@ -42,6 +42,8 @@ def medians(report, order):
     # The repetitions run interleaved, so that a slow minute of a shared machine falls on every
     # contender alike; the tables keep the order the benchmarks are registered in.
     found = {b["run_name"]: b for b in report["benchmarks"] if b.get("aggregate_name") == "median"}
+    if not found:  # one repetition has no aggregates: its one result stands for itself
+        found = {b["run_name"]: b for b in report["benchmarks"] if b.get("run_type") == "iteration"}
     return {name: found[name] for name in order if name in found}
 
 
@@ -80,7 +82,7 @@ def figure_table(found):
 
 
 def interface_table(found):
-    lines = ["| figure | ours | ours from pixels | ours ÷ from pixels | singles' cost a call |",
+    lines = ["| figure | ours | ours from pixels | ours ÷ from pixels | the singles' cost a call |",
              "|---|---:|---:|---:|---:|"]
     for name, ours in found.items():
         if not name.startswith("figures/ours/"):
@@ -201,7 +203,8 @@ def main():
     with open("/proc/loadavg") as file:
         load_after = " ".join(file.read().split()[:3])
     print(f"{context['num_cpus']} processors at {context['mhz_per_cpu']} MHz; load average {load} "
-          f"at the start, {load_after} at the end; medians of {args.repetitions} runs.\n")
+          f"at the start, {load_after} at the end; " +
+          (f"medians of {args.repetitions} runs.\n" if args.repetitions > 1 else "one run.\n"))
     found = medians(report, registered_order(args.binary, args.filter))
     lines, notes = figure_table(found)
     if len(lines) > 2:

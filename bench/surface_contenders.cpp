@@ -56,8 +56,11 @@ private:
     std::vector<RealCall> calls_;
 };
 
-// Our rasterisers from integer pixels, clipped as our figures clip them: ours less taking
-// single-precision coordinates and rounding them exactly, the point slots and the last point.
+// Our rasterisers handed integer pixels, each figure tested against the surface as ours tests it
+// (a line that leaves it is clipped as ours is): ours less taking single-precision coordinates
+// and rounding them exactly, the point slots and the last point. Every box and circle of the
+// benchmark lies inside the surface, so none is clipped here; the pixel check would show one
+// that was not drawn.
 class OursFromPixels final : public Contender {
 public:
     void prepare(Kind kind, const std::vector<Call>& calls) override {
@@ -81,7 +84,6 @@ private:
         const bool endsInside = inside(c.x1, c.y1) && inside(c.x2, c.y2);
         switch (kind_) {
         case Kind::box:
-            // Every box of the benchmark lies inside; one that did not would be drawn by ours.
             if (endsInside) Figures::fillBoxInside(pixels, c.x1, c.y1, c.x2, c.y2, drawingColour);
             break;
         case Kind::circle:
