@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs the benchmarks three times over and prints their medians as the Markdown tables of
-bench/README.md: the figures in pixels a second, each contender beside ours, circles
-beside the cost of their rows, and whole steps a second beside the stores they need.
+bench/README.md: the figures in pixels a second, each contender beside ours; what our
+single-precision interface costs a call; circles at scattered places beside the fastest loop
+that touches exactly their cache lines, and every such loop tried; and whole steps a second
+beside their stores alone.
 
     bench/bench_table.py [--binary build/bench/bench/trazolin_bench] [--repetitions 3]
 
@@ -40,6 +42,8 @@ def medians(report, order):
     # The repetitions run interleaved, so that a slow minute of a shared machine falls on every
     # contender alike; the tables keep the order the benchmarks are registered in.
     found = {b["run_name"]: b for b in report["benchmarks"] if b.get("aggregate_name") == "median"}
+    if not found:  # one repetition has no aggregates: its one result stands for itself
+        found = {b["run_name"]: b for b in report["benchmarks"] if b.get("run_type") == "iteration"}
     return {name: found[name] for name in order if name in found}
 
 
@@ -77,41 +81,113 @@ def figure_table(found):
     return lines, notes
 
 
-def row_limit_table(found):
-    lines = ["| figure | ours | row limit | ours ÷ limit | simple | limit ÷ simple |",
-             "|---|---:|---:|---:|---:|---:|"]
-    for name, result in found.items():
-        if not name.startswith("figures/row_limit/"):
+def interface_table(found):
+    lines = ["| figure | ours | ours from pixels | ours ÷ from pixels | the singles' cost a call |",
+             "|---|---:|---:|---:|---:|"]
+    for name, ours in found.items():
+        if not name.startswith("figures/ours/"):
             continue
         figure = name.split("/", 2)[2]
+        pixels = found.get(f"figures/ours_pixels/{figure}")
+        if pixels is None:
+            continue
+        # Each iteration draws the figure's 1024 calls.
+        cost = (nanoseconds(ours) - nanoseconds(pixels)) / 1024
+        lines.append(f"| {figure} | {rate(ours['items_per_second'])} | {rate(pixels['items_per_second'])} | "
+                     f"{ours['items_per_second'] / pixels['items_per_second']:.2f} | {cost:.1f} ns |")
+    return lines
+
+
+def nanoseconds(result):
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[result["time_unit"]]
+    return result["real_time"] * scale
+
+
+LINE_LOOPS = "circle_lines/"
+REFERENCE_LOOPS = ("consecutive_lines", "box_columns")  # on other lines than the circle's
+
+
+def line_loops(found):
+    """{figure: {loop: result}} of the loops on the circle's lines, the reference among them."""
+    loops = {}
+    for name, result in found.items():
+        if name.startswith(LINE_LOOPS):
+            loop, figure = name[len(LINE_LOOPS):].split("/", 1)
+            loops.setdefault(figure, {})[loop] = result
+    return loops
+
+
+def fastest_on_the_lines(of_figure):
+    candidates = {loop: result for loop, result in of_figure.items()
+                  if loop not in REFERENCE_LOOPS and result["calls_off"] == 0}
+    if not candidates:
+        return None, None
+    loop = max(candidates, key=lambda name: candidates[name]["items_per_second"])
+    return loop, candidates[loop]["items_per_second"]
+
+
+def line_limit_table(found):
+    lines = ["| figure | ours | limit | its loop | ours ÷ limit | simple | limit ÷ simple | ours ÷ simple |",
+             "|---|---:|---:|---|---:|---:|---:|---:|"]
+    for figure, of_figure in line_loops(found).items():
         ours = found.get(f"figures/ours/{figure}")
-        if ours is None:  # a filter left ours out: nothing to set beside the limit
+        simple = found.get(f"figures/simple/{figure}")
+        loop, limit = fastest_on_the_lines(of_figure)
+        if ours is None or limit is None:  # a filter left ours out: nothing to set beside the limit
             continue
         ours = ours["items_per_second"]
-        limit = result["items_per_second"]
-        simple = found.get(f"figures/simple/{figure}")
-        cells = [figure, rate(ours), rate(limit), f"{ours / limit:.2f}"]
+        cells = [figure, rate(ours), rate(limit), f"`{loop}`", f"{ours / limit:.2f}"]
         if simple is None:
-            cells += ["", ""]
+            cells += ["", "", ""]
         else:
-            cells += [rate(simple["items_per_second"]), f"{limit / simple['items_per_second']:.2f}×"]
+            simple = simple["items_per_second"]
+            cells += [rate(simple), f"{limit / simple:.2f}×", f"{ours / simple:.2f}×"]
+        lines.append("| " + " | ".join(cells) + " |")
+    return lines
+
+
+def line_search_table(found):
+    loops = line_loops(found)
+    figures = list(loops)
+    lines = ["| loop | " + " | ".join(figures) + " |", "|---|" + "---:|" * len(figures)]
+    names = []
+    for of_figure in loops.values():
+        names += [name for name in of_figure if name not in names]
+    for name in names:
+        cells = [f"`{name}`" + (" (other lines)" if name in REFERENCE_LOOPS else "")]
+        for figure in figures:
+            result = loops[figure].get(name)
+            ours = found.get(f"figures/ours/{figure}")
+            if result is None:
+                cells.append("")
+                continue
+            cell = rate(result["items_per_second"])
+            if ours is not None:
+                cell += f" ({result['items_per_second'] / ours['items_per_second']:.2f})"
+            if name in REFERENCE_LOOPS:
+                cell += f", {result['lines_vs_ours']:.2f} of the lines"
+            elif result["calls_off"] > 0:
+                cell += f", {int(result['calls_off'])} calls on other lines"
+            if name == fastest_on_the_lines(loops[figure])[0]:
+                cell = f"**{cell}**"
+            cells.append(cell)
         lines.append("| " + " | ".join(cells) + " |")
     return lines
 
 
 def step_table(found):
-    lines = ["| pattern | steps a second | store limit | fraction of the limit |", "|---|---:|---:|---:|"]
+    lines = ["| pattern | steps a second | its stores alone | step ÷ stores |", "|---|---:|---:|---:|"]
     for name, result in found.items():
         if not name.startswith("steps/"):
             continue
         kind = name.split("/", 1)[1]
-        limit = found.get(f"store_limit/{kind}")
+        stores = found.get(f"step_stores/{kind}")
         steps = result["items_per_second"]
-        if limit is None:
+        if stores is None:
             lines.append(f"| {kind} | {rate(steps)} | | |")
         else:
-            lines.append(f"| {kind} | {rate(steps)} | {rate(limit['items_per_second'])} | "
-                         f"{steps / limit['items_per_second']:.2f} |")
+            lines.append(f"| {kind} | {rate(steps)} | {rate(stores['items_per_second'])} | "
+                         f"{steps / stores['items_per_second']:.2f} |")
     return lines
 
 
@@ -127,7 +203,8 @@ def main():
     with open("/proc/loadavg") as file:
         load_after = " ".join(file.read().split()[:3])
     print(f"{context['num_cpus']} processors at {context['mhz_per_cpu']} MHz; load average {load} "
-          f"at the start, {load_after} at the end; medians of {args.repetitions} runs.\n")
+          f"at the start, {load_after} at the end; " +
+          (f"medians of {args.repetitions} runs.\n" if args.repetitions > 1 else "one run.\n"))
     found = medians(report, registered_order(args.binary, args.filter))
     lines, notes = figure_table(found)
     if len(lines) > 2:
@@ -136,10 +213,18 @@ def main():
         if notes:
             print("\n\\* sets other pixels than ours; its rate counts our pixels for each figure it draws:\n")
             print("\n".join(f"- {note}" for note in notes))
-    limits = row_limit_table(found)
+    interface = interface_table(found)
+    if len(interface) > 2:
+        print("\nOurs beside our rasterisers handed integer pixels, and what the difference costs a call:\n")
+        print("\n".join(interface))
+    limits = line_limit_table(found)
     if len(limits) > 2:
-        print("\nCircles at scattered places beside the cost of their rows alone, in our pixels a second:\n")
+        print("\nCircles at scattered places beside the fastest loop that touches exactly their cache lines, "
+              "in our pixels a second:\n")
         print("\n".join(limits))
+        print("\nEvery loop tried on the circles' lines, in our pixels a second (its rate ÷ ours), the fastest "
+              "in bold:\n")
+        print("\n".join(line_search_table(found)))
     steps = step_table(found)
     if len(steps) > 2:
         print("\nWhole steps in process, with the pattern held:\n")

@@ -30,10 +30,8 @@ struct ContenderMaker {
     std::unique_ptr<Contender> (*make)();
 };
 
-// Ours first: the others are measured against it.
-std::vector<ContenderMaker> everyContender();
-
 std::unique_ptr<Contender> makeOurs();
+std::unique_ptr<Contender> makeOursFromPixels();
 std::unique_ptr<Contender> makeSimpleRasteriser();
 std::unique_ptr<Contender> makeSdlGfx();
 std::unique_ptr<Contender> makeSdlIndexed();

@@ -2,7 +2,7 @@
 // same calls in the same colour onto a 640 × 480 surface. Before any timing, each contender's
 // pixels are checked call by call against ours; a contender that sets other pixels is still
 // credited with ours (its counters say how far it is off), so that its rate compares the same
-// figures. Beside the circles at scattered places, the cost of their rows alone (`row_limit/`).
+// figures.
 
 #include <benchmark/benchmark.h>
 
@@ -78,38 +78,27 @@ void drawFigures(benchmark::State& state, const ContenderMaker& maker, const Fig
     state.counters["pixels_vs_ours"] = static_cast<double>(check.theirPixels) / static_cast<double>(check.ourPixels);
 }
 
-// The cache lines of a circle's rows brought in by the fewest instructions there are: one byte
-// stored into each of two columns over the circle's 2r + 1 rows, at the circle's own places. A
-// circle touches about as many lines (two a row, but for a few short runs at its top and
-// bottom), so its time beside this says how much of it is waiting for its rows. The rate counts
-// our pixels for each circle, so that it reads as the rate ours would have at the limit.
-void storeRowsOfCircles(benchmark::State& state, const Figure& figure) {
-    constexpr int width = 640;
-    const std::vector<Call> calls = makeCalls(figure);
-    std::vector<std::uint8_t> surface(width * 480);
-    benchmark::DoNotOptimize(surface.data());
-    for (auto _ : state) {
-        for (const Call& circle : calls) {
-            const int radius = circle.x2;
-            std::uint8_t* left = surface.data() + (circle.y1 - radius) * width + circle.x1 - radius;
-            for (int row = 0; row <= 2 * radius; ++row, left += width) {
-                left[0] = drawingColour;
-                left[2 * radius] = drawingColour;
-            }
-        }
-        benchmark::ClobberMemory();
-    }
-    std::int64_t pixels = 0;
-    for (const auto& set : ourPixels(figure, calls)) pixels += static_cast<std::int64_t>(set.size());
-    state.SetItemsProcessed(state.iterations() * pixels);
+// Ours first: the others are measured against it.
+std::vector<ContenderMaker> everyContender() {
+    return {{"ours", makeOurs},
+            {"ours_pixels", makeOursFromPixels},
+            {"simple", makeSimpleRasteriser},
+            {"sdl2_gfx", makeSdlGfx},
+            {"sdl2_indexed", makeSdlIndexed},
+            {"sdl2_argb8888", makeSdlArgb}};
+}
+
+// Ours from pixels differs from ours by a cost a call, which only small figures show above the
+// machine's noise.
+bool measured(const ContenderMaker& maker, const Figure& figure) {
+    const bool small = (figure.kind == Kind::box || figure.kind == Kind::circle) && figure.size <= 10;
+    return maker.name != "ours_pixels" || (small && !figure.atOnePlace);
 }
 
 const int registered = [] {
     for (const Figure& figure : everyFigure()) {
-        if (figure.kind == Kind::circle && figure.size >= 10 && !figure.atOnePlace) {
-            benchmark::RegisterBenchmark(("figures/row_limit/" + figure.name).c_str(), storeRowsOfCircles, figure);
-        }
         for (const ContenderMaker& maker : everyContender()) {
+            if (!measured(maker, figure)) continue;
             benchmark::RegisterBenchmark(("figures/" + maker.name + "/" + figure.name).c_str(), drawFigures, maker,
                                          figure);
         }

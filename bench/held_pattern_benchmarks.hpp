@@ -1,6 +1,6 @@
 #pragma once
 // Registers a benchmark once for each measured kind, as FAMILY/KIND: the steps' table pairs
-// each step with its store limit by that name.
+// each step with its stores alone by that name.
 
 #include <benchmark/benchmark.h>
 

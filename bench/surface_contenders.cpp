@@ -1,4 +1,5 @@
-// The contenders that draw on our own surface: our figures and the simple rasteriser.
+// The contenders that draw on our own surface: our figures, our rasterisers handed integer
+// pixels, and the simple rasteriser.
 
 #include <memory>
 
@@ -55,6 +56,57 @@ private:
     std::vector<RealCall> calls_;
 };
 
+// Our rasterisers handed integer pixels, each figure tested against the surface as ours tests it
+// (a line that leaves it is clipped as ours is): ours less taking single-precision coordinates
+// and rounding them exactly, the point slots and the last point. Every box and circle of the
+// benchmark lies inside the surface, so none is clipped here; the pixel check would show one
+// that was not drawn.
+class OursFromPixels final : public Contender {
+public:
+    void prepare(Kind kind, const std::vector<Call>& calls) override {
+        kind_ = kind;
+        calls_ = calls;
+    }
+    void drawAll() override {
+        for (const Call& call : calls_) draw(call);
+    }
+    void clear() override { surface_->clear(); }
+    void drawOne(std::size_t index) override { draw(calls_[index]); }
+    std::vector<std::uint32_t> setPixels() override { return setPixelsOf(*surface_); }
+
+private:
+    static bool inside(int x, int y) {
+        return static_cast<unsigned>(x) < DisplaySurface::width && static_cast<unsigned>(y) < DisplaySurface::height;
+    }
+    static PixelPoint point(int x, int y) { return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}; }
+    void draw(const Call& c) {
+        std::uint8_t* const pixels = surface_->row(0);
+        const bool endsInside = inside(c.x1, c.y1) && inside(c.x2, c.y2);
+        switch (kind_) {
+        case Kind::box:
+            if (endsInside) Figures::fillBoxInside(pixels, c.x1, c.y1, c.x2, c.y2, drawingColour);
+            break;
+        case Kind::circle:
+            if (inside(c.x1 - c.x2, c.y1 - c.x2) && inside(c.x1 + c.x2, c.y1 + c.x2)) {
+                Figures::drawCircleInside(surface_->row(c.y1) + c.x1, c.x2, drawingColour);
+            }
+            break;
+        case Kind::line:
+        case Kind::clippedLine:
+            if (endsInside) {
+                Figures::rasteriseInside(pixels, point(c.x1, c.y1), point(c.x2, c.y2), drawingColour);
+            } else if (const auto visible = clipSegment(point(c.x1, c.y1), point(c.x2, c.y2), surface_->viewport)) {
+                Figures::rasteriseInside(pixels, visible->first, visible->second, drawingColour);
+            }
+            break;
+        }
+    }
+
+    std::unique_ptr<DisplaySurface> surface_ = std::make_unique<DisplaySurface>();
+    Kind kind_ = Kind::box;
+    std::vector<Call> calls_;
+};
+
 class Simple final : public Contender {
 public:
     void prepare(Kind kind, const std::vector<Call>& calls) override {
@@ -87,14 +139,7 @@ private:
 } // namespace
 
 std::unique_ptr<Contender> makeOurs() { return std::make_unique<Ours>(); }
+std::unique_ptr<Contender> makeOursFromPixels() { return std::make_unique<OursFromPixels>(); }
 std::unique_ptr<Contender> makeSimpleRasteriser() { return std::make_unique<Simple>(); }
-
-std::vector<ContenderMaker> everyContender() {
-    return {{"ours", makeOurs},
-            {"simple", makeSimpleRasteriser},
-            {"sdl2_gfx", makeSdlGfx},
-            {"sdl2_indexed", makeSdlIndexed},
-            {"sdl2_argb8888", makeSdlArgb}};
-}
 
 } // namespace trazolin::bench

@@ -1,5 +1,7 @@
 // The stores a step of each held kind needs, and nothing else, for the steps' table: a step's
-// rate as a fraction of this limit says how much of it goes to anything but setting pixels.
+// rate as a fraction of theirs says how much of it goes to anything but setting pixels. Not a
+// limit: no faster way of making these stores was searched for, and the scatter's replay reads
+// its runs from memory, which a step does not, so that a step may pass it.
 // Squares and circles: row fills of the shape's width and single-byte stores down its two
 // columns, the shape moving a pixel a step (a circle's rows hold two pixels each but for a few
 // short runs at its top and bottom). Scattered figures: the pixels that 256 held steps really
@@ -23,7 +25,7 @@ constexpr std::uint8_t noColour = 0xFF;
 constexpr int width = DisplaySurface::width;
 constexpr int capturedSteps = 256;  // their runs stay in the second-level cache
 
-// A run in one word, so that reading the runs costs the limit as little as it can: its first
+// A run in one word, so that reading the runs costs the replay as little as it can: its first
 // pixel's index (below 2^19) and its length.
 struct Run {
     std::uint32_t start : 19;
@@ -112,7 +114,7 @@ void scatterStores(benchmark::State& state, const PatternKind& kind) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void storeLimit(benchmark::State& state, const PatternKind& kind) {
+void storesAlone(benchmark::State& state, const PatternKind& kind) {
     const int size = static_cast<int>(kind.size);
     if (kind.shapeKind != 2) {
         squareStores(state, size);
@@ -121,7 +123,7 @@ void storeLimit(benchmark::State& state, const PatternKind& kind) {
     }
 }
 
-const int registered = registerForEachKind("store_limit", storeLimit);
+const int registered = registerForEachKind("step_stores", storesAlone);
 
 } // namespace
 } // namespace trazolin::bench
