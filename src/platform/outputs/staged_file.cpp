@@ -83,7 +83,11 @@ std::string StagedFile::hiddenName(int attempt) const {
     const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
     const auto limit = static_cast<std::size_t>(nameLimit_);
     const std::size_t room = limit > suffix.size() + 1 ? limit - suffix.size() - 1 : 0;
-    return "." + name_.substr(0, room) + suffix;
+    // Appended piece by piece, which GCC 12 does not mistake for overlapping copies as it does
+    // "." + std::string.
+    std::string hidden = ".";
+    hidden.append(name_, 0, room).append(suffix);
+    return hidden;
 }
 
 int StagedFile::linkUnnamed(const std::string& name) const {
