@@ -127,7 +127,7 @@ TEST_P(OutputTargets, ALinkToAFolderIsRefusedBeforeTheRun) {
     const MeasuredResult result = run({"--png", path("link")});
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.standardError,
-              "trazolin: cannot write " + path("link") + ": it is a directory (see trazolin --help)\n");
+              "trazolin: --png " + path("link") + ": cannot write it: it is a directory (see trazolin --help)\n");
     EXPECT_TRUE(fs::is_empty(path("pictures")));
 }
 

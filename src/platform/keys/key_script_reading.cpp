@@ -252,7 +252,7 @@ void ScriptParser::failTooLong() const {
 }
 
 [[noreturn]] void failToRead(const std::string& path, int error) {
-    throw KeyScriptError("cannot read " + path + ": " + std::strerror(error));
+    throw KeyScriptError(path + ": cannot read it: " + std::strerror(error));
 }
 
 class FileDescriptor {
@@ -287,7 +287,7 @@ KeyScript loadKeyScript(const std::string& path) {
         // A FIFO, a pipe or a terminal is waited on in a poll, which a signal cuts short.
         pollfd ready{file.get(), POLLIN, 0};
         if (!regular && ::poll(&ready, 1, -1) < 0) {
-            if (errno == EINTR) throw KeyScriptError("cannot read " + path + ": a signal came before its end");
+            if (errno == EINTR) throw KeyScriptError(path + ": cannot read it: a signal came before its end");
             failToRead(path, errno);
         }
         const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());

@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 
 constexpr int longestLinkChain = 40;
 
-std::runtime_error cannotWrite(const std::string& path, int error) {
-    return std::runtime_error("cannot write " + path + ": " + std::strerror(error));
+// `named` is the option and the path as given: "--png out.png".
+std::runtime_error cannotWrite(const std::string& named, int error) {
+    return std::runtime_error(named + ": cannot write it: " + std::strerror(error));
 }
 
 // The directory part of `path`, made absolute with its links resolved, and the last name.
@@ -46,22 +47,22 @@ struct Resolved {
 
 // Follows symbolic links to the file that takes the bytes; a dangling link leads to the file it
 // would name.
-Resolved resolve(const std::string& path) {
+Resolved resolve(const std::string& path, const std::string& named) {
     fs::path at = path;
     for (int hop = 0; hop < longestLinkChain; ++hop) {
-        const fs::path parent = resolvedParent(at, path);
+        const fs::path parent = resolvedParent(at, named);
         at = parent / at.filename();
         struct stat status {};
         if (::lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return {at, false};
         if (isDescriptorLink(parent)) return {at, true};
         char target[PATH_MAX];
         const ssize_t length = ::readlink(at.c_str(), target, sizeof target - 1);
-        if (length < 0) throw cannotWrite(path, errno);
+        if (length < 0) throw cannotWrite(named, errno);
         target[length] = '\0';
         const fs::path next(target);
         at = next.is_absolute() ? next : parent / next;
     }
-    throw cannotWrite(path, ELOOP);
+    throw cannotWrite(named, ELOOP);
 }
 
 bool canLinkUnnamedFiles() {
@@ -96,19 +97,19 @@ OutputTarget::OutputTarget(std::string option, std::string path, Content content
         }
         return;
     }
-    const Resolved resolved = resolve(path_);
+    const Resolved resolved = resolve(path_, named());
     destination_ = resolved.file.string();
     struct stat status {};
     if (::stat(destination_.c_str(), &status) == 0) {
         exists_ = true;
         device_ = status.st_dev;
         inode_ = status.st_ino;
-        if (S_ISDIR(status.st_mode)) throw std::runtime_error("cannot write " + path_ + ": it is a directory");
+        if (S_ISDIR(status.st_mode)) throw std::runtime_error(named() + ": cannot write it: it is a directory");
         isCharacterDevice_ = S_ISCHR(status.st_mode);
         straight_ = resolved.throughDescriptor || !S_ISREG(status.st_mode);
         replacedMode_ = status.st_mode & 07777;
     } else if (errno != ENOENT) {
-        throw cannotWrite(path_, errno);
+        throw cannotWrite(named(), errno);
     }
     if (straight_) {
         // A terminal takes text only, as standard output does.
@@ -132,7 +133,7 @@ void OutputTarget::stage() {
         if (descriptor_ >= 0) {
             unnamed_ = true;
         } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            throw cannotWrite(path_, errno);
+            throw cannotWrite(named(), errno);
         }
     }
     for (int attempt = 0; descriptor_ < 0; ++attempt) {
@@ -140,14 +141,14 @@ void OutputTarget::stage() {
         descriptor_ = ::open(stagedPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor_ < 0 && (errno != EEXIST || attempt == 100)) {
             stagedPath_.clear();
-            throw cannotWrite(path_, errno);
+            throw cannotWrite(named(), errno);
         }
     }
     // The file it replaces keeps its permission bits; a new one gets what the umask allows.
     if (exists_ && ::fchmod(descriptor_, replacedMode_) != 0) {
         const int error = errno;
         discard();
-        throw cannotWrite(path_, error);
+        throw cannotWrite(named(), error);
     }
 }
 
@@ -168,7 +169,7 @@ void OutputTarget::open() {
     do {
         descriptor_ = ::open(destination_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
     } while (descriptor_ < 0 && errno == EINTR);
-    if (descriptor_ < 0) throw cannotWrite(path_, errno);
+    if (descriptor_ < 0) throw cannotWrite(named(), errno);
 }
 
 void OutputTarget::write(const void* data, std::size_t size) {
@@ -195,7 +196,7 @@ void OutputTarget::commit() {
         done_ = true;
         if (descriptor_ >= 0 && !standardOutput_ && ::close(descriptor_) != 0) {
             descriptor_ = -1;
-            throw cannotWrite(path_, errno);
+            throw cannotWrite(named(), errno);
         }
         descriptor_ = -1;
         return;
@@ -237,7 +238,7 @@ void OutputTarget::closeDescriptor() {
 
 void OutputTarget::fail(int error) {
     discard();
-    throw cannotWrite(path_, error);
+    throw cannotWrite(named(), error);
 }
 
 } // namespace trazolin

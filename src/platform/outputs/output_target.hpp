@@ -26,8 +26,8 @@ public:
 
     // Settles where `path` leads and checks, before anything runs, that it can be written there.
     // `option` names the option in messages. Throws UsageError for a path no output may take (""
-    // or a binary output to a terminal), std::runtime_error ("cannot write PATH: reason") for
-    // one that cannot be created.
+    // or a binary output to a terminal), std::runtime_error ("OPTION PATH: cannot write it:
+    // reason") for one that cannot be created.
     OutputTarget(std::string option, std::string path, Content content);
     // A staged file that was not committed is dropped.
     ~OutputTarget();
@@ -36,6 +36,8 @@ public:
 
     const std::string& option() const { return option_; }
     const std::string& path() const { return path_; }
+    // The option with its path, as messages name the file: "--png out.png".
+    std::string named() const { return option_ + " " + path_; }
     bool straightThrough() const { return straight_; }
     // Whether both lead to one file. Character devices are never counted as one: any number of
     // outputs may go to /dev/null.

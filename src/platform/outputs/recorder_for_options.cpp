@@ -1,5 +1,7 @@
 #include "platform/outputs/recorder_for_options.hpp"
 
+#include "platform/keys/key_script.hpp"
+#include "platform/options/usage_error.hpp"
 #include "platform/outputs/file_text_sink.hpp"
 #include "platform/outputs/picture_output.hpp"
 #include "platform/outputs/progress_line.hpp"
@@ -74,7 +76,14 @@ std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker
 
 std::unique_ptr<Recorder> makeRecorder(Host& host, const Options& options, ReplayMaker makeReplay) {
     std::optional<KeyScript> keys;
-    if (options.keysFile) keys = loadKeyScript(*options.keysFile);
+    if (options.keysFile) {
+        // Told with the option that named the file, as every file's trouble is.
+        try {
+            keys = loadKeyScript(*options.keysFile);
+        } catch (const KeyScriptError& error) {
+            throw UsageError("--keys " + std::string(error.what()));
+        }
+    }
     std::vector<FileOutput> files = fileOutputsFor(options, makeReplay);
     std::vector<std::unique_ptr<RunOutput>> outputs;
     // The progress line first, so that it is gone before any output reports a failure. A
