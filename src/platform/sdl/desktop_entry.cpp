@@ -24,6 +24,7 @@ std::unique_ptr<Host> makeDesktopHost(const Options& options) {
     // no key script nothing reads the keyboard queue, so a typed Ctrl+C would never be seen.
     settings.interruptEnds = !options.keysFile && (!standardInputIsConsole() || inAnotherWindow);
     settings.inAnotherWindow = inAnotherWindow;
+    settings.showFrameRate = options.showFrameRate;
     auto sound = std::make_unique<SdlSoundDevice>();
     if (inAnotherWindow) {
         const XWindowChoice window{options.windowId, options.windowIdFromSaver ? "XSCREENSAVER_WINDOW" : "--window-id"};

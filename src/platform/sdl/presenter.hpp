@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/raster/caption.hpp"
 #include "platform/raster/changed_region.hpp"
 #include "platform/raster/raster_scaling.hpp"
 #include "runtime/clock.hpp"
@@ -45,9 +47,10 @@ public:
     // The time between two frames: the screen's refresh period, at most 1/30 s.
     Nanoseconds framePeriod() const { return framePeriod_; }
 
-    // Shows the surface as it stands, sending only what changed since the last frame; false,
-    // and nothing sent, when nothing did.
-    bool present(const DisplaySurface& surface);
+    // Shows the surface as it stands, sending only what changed since the last frame, with
+    // `caption` drawn over it after scaling. True when the picture changed (a caption that
+    // changed alone is sent, but is no frame).
+    bool present(const DisplaySurface& surface, std::string_view caption);
     // The output's size changed, or its contents were lost.
     void resized();
     // Closes the window (a full screen returns as it was) and lets the video go.
@@ -60,8 +63,9 @@ private:
     std::optional<std::string> createWindow(DisplayChoice choice);
     bool createRenderer();
     bool takeFrameBuffer();
-    void presentTexture(const DisplaySurface& surface, RasterRect changed);
-    void presentFrameBuffer(const DisplaySurface& surface, RasterRect changed);
+    void presentTexture(const DisplaySurface& surface, std::optional<RasterRect> changed, bool captionChanged);
+    void presentFrameBuffer(const DisplaySurface& surface, std::optional<RasterRect> changed);
+    bool drawCaptionTexture();
 
     SDL_Window* window_ = nullptr;
     bool videoStarted_ = false;
@@ -69,7 +73,10 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     SDL_Surface* frameBuffer_ = nullptr;
+    SDL_Texture* captionTexture_ = nullptr;  // the caption's box, for the renderer
     bool bordersDrawn_ = false;
+    std::string caption_;
+    CaptionLayout captionLayout_;
     ShownPicture shown_;
     std::array<std::uint32_t, 16> colours_{};
 

@@ -83,7 +83,7 @@ class Headless:
     def pictures(self, last_step):
         """The RGB picture of each step from 0 to `last_step`, in order."""
         subprocess.run([self.binary, "--headless", "--seed", SEED, "--steps", str(last_step + 1),
-                        "--pace", self.RATE, "--record", self.path, "--fps", self.RATE],
+                        "--pace", self.RATE, "--record", self.path, "--record-fps", self.RATE],
                        stdin=subprocess.DEVNULL, check=True, timeout=120)
         # The GIF holds a changed picture once, for as long as it stands: decoded at its rate, each
         # frame is one step again.
