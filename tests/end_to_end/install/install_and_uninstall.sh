@@ -57,21 +57,12 @@ else
 fi
 [[ $(head -c 8 "$prefix/share/icons/hicolor/256x256/apps/trazolin.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
   fail "the icon is not a PNG"
-# The screen saver's settings file names the hack, and every setting it offers makes a command
-# line the installed program takes.
-python3 - "$prefix/share/xscreensaver/config/trazolin.xml" "$prefix/bin/trazolin" <<'EOF' || fail "the screen saver's settings file"
-import subprocess, sys, xml.etree.ElementTree as tree
+# The screen saver's settings file names the hack (its every setting is run in the saver's
+# settings program by tests/end_to_end/desktop/screen_saver.py).
+python3 - "$prefix/share/xscreensaver/config/trazolin.xml" <<'EOF' || fail "the screen saver's settings file"
+import sys, xml.etree.ElementTree as tree
 settings = tree.parse(sys.argv[1]).getroot()
 assert settings.tag == "screensaver" and settings.get("name") == "trazolin", settings.attrib
-assert settings.find("command").get("arg") == "--root"
-for element in settings.iter():
-    for argument in filter(None, (element.get("arg"), element.get("arg-set"))):
-        if argument == "--root":
-            continue
-        words = argument.replace("%", element.get("default", "")).split()
-        run = subprocess.run([sys.argv[2], "--headless", "--steps", "1", *words], stdin=subprocess.DEVNULL,
-                             capture_output=True, text=True)
-        assert run.returncode == 0, (words, run.stderr)
 EOF
 
 cmake -DMANIFEST="$manifest" -P "$source/cmake/uninstall.cmake" >"$work/uninstall.log" ||
