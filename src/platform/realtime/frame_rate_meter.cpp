@@ -13,7 +13,7 @@ void FrameRateMeter::start(Nanoseconds time) {
 const std::string& FrameRateMeter::caption(Nanoseconds time) {
     const Nanoseconds elapsed = time - since_;
     if (elapsed < nanosecondsPerSecond) return caption_;
-    // Tenths, rounded: no screen shows a thousand frames a second, so it always fits.
+    // Tenths, rounded: no screen shows a thousand frames a second, so it fits the caption.
     const std::int64_t tenths = (frames_ * 10 * nanosecondsPerSecond + elapsed / 2) / elapsed;
     char text[32];
     std::snprintf(text, sizeof text, "%lld.%lld frames/s", static_cast<long long>(tenths / 10),
