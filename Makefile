@@ -3,12 +3,18 @@ JOBS ?= $(shell nproc)
 # Where `make install` puts the program; DESTDIR, when set, is put in front of it.
 PREFIX ?= /usr/local
 
-.PHONY: run test deps web-deps build-release build-debug sanitize bench clean install uninstall web serve web-driver
+.PHONY: run test deps run-deps web-deps build-release build-debug sanitize bench clean install uninstall web serve \
+	web-driver deb
 
+# Everything the build and the tests need; run-deps only what building and running need.
 deps:
 	@scripts/install-deps
 
-build-release: deps
+run-deps:
+	@scripts/install-deps --run
+
+# The program alone, without the tests.
+build-release: run-deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
@@ -55,13 +61,29 @@ bench:
 	cmake --build --preset bench -j $(JOBS)
 	./build/bench/bench/trazolin_bench
 
-# The program, its manual page, desktop entry and icon; the files installed are listed in
-# build/release/install_manifest.txt, which `make uninstall` reads.
+# XScreenSaver's settings program reads its hacks' settings files from this folder only, so an
+# install into /usr/local puts the program's there too; any other prefix keeps it under itself.
+SAVER_CONFIG_DIR ?= $(if $(filter /usr /usr/local,$(PREFIX)),/usr/share/xscreensaver/config,$(PREFIX)/share/xscreensaver/config)
+
+# The program, its manual page, desktop entry, icons, metainfo and saver settings; the files
+# installed are listed in build/release/install_manifest.txt, which `make uninstall` reads.
 install: build-release
-	cmake --install build/release --prefix "$(PREFIX)"
+	TRAZOLIN_SAVER_CONFIG_DIR="$(SAVER_CONFIG_DIR)" cmake --install build/release --prefix "$(PREFIX)"
 
 uninstall:
 	cmake -DMANIFEST=build/release/install_manifest.txt -P cmake/uninstall.cmake
+
+# The Debian package and its source package, made by Debian's tools (dpkg-buildpackage,
+# debhelper) with the flags of dpkg-buildflags, from a copy of this tree in build/deb/, where
+# the .deb lands; lintian checks both, and fails on any error or warning.
+deb:
+	@scripts/install-deps --deb
+	rm -rf build/deb
+	mkdir -p build/deb/trazolin
+	tar --exclude=./build --exclude-vcs --exclude=node_modules --exclude=__pycache__ --exclude='*.swp' -cf - . | \
+	  tar -xf - -C build/deb/trazolin
+	cd build/deb/trazolin && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -us -uc
+	lintian --fail-on error,warning --info --display-info --pedantic build/deb/*.changes
 
 clean:
 	rm -rf build

@@ -85,33 +85,33 @@ void writeGoodLines(const std::string& path, int goodLines, const std::string& l
 }
 
 const KeyFileFault keyFileFaults[] = {
-    {"missing", [](const std::string&) {}, "cannot read PATH: No such file or directory"},
+    {"missing", [](const std::string&) {}, "--keys PATH: cannot read it: No such file or directory"},
     {"aDirectory", [](const std::string& path) { std::filesystem::create_directory(path); },
-     "cannot read PATH: Is a directory"},
+     "--keys PATH: cannot read it: Is a directory"},
     {"malformed", [](const std::string& path) { writeFile(path, "1 6\nsix c\n"); },
-     "PATH:2: the line must begin with a step number"},
+     "--keys PATH:2: the line must begin with a step number"},
     {"randomBytes", [](const std::string& path) { writeFile(path, randomBytes(64 * 1024)); },
-     "PATH:1: the control byte \\x18 stands in the line; a key script is text"},
+     "--keys PATH:1: the control byte \\x18 stands in the line; a key script is text"},
     {"nulBytes", [](const std::string& path) { writeFile(path, std::string("1 6\n2 \0\n", 8)); },
-     "PATH:2: the control byte \\x00 stands in the line; a key script is text"},
+     "--keys PATH:2: the control byte \\x00 stands in the line; a key script is text"},
     {"stepBeyondSixtyFourBits", [](const std::string& path) { writeFile(path, "9223372036854775808 n\n"); },
-     "PATH:1: the step is beyond 1000000000000000"},
+     "--keys PATH:1: the step is beyond 1000000000000000"},
     {"fiftyMegabyteLine", [](const std::string& path) { writeRepeated(path, "1 ", '6', 50'000'000); },
-     "PATH:1: the line is longer than 4096 bytes"},
+     "--keys PATH:1: the line is longer than 4096 bytes"},
     {"sparseFourGigabytes",
      [](const std::string& path) {
          writeFile(path, "1 6\n");
          ASSERT_EQ(truncate(path.c_str(), 4LL << 30), 0);
      },
-     "PATH:2: the line is longer than 4096 bytes"},
+     "--keys PATH:2: the line is longer than 4096 bytes"},
     {"halfAMillionLinesThenAFault", [](const std::string& path) { writeGoodLines(path, 500'000, "0 n\n"); },
-     "PATH:500001: the step is 0; steps count from 1", 500'000},
+     "--keys PATH:500001: the step is 0; steps count from 1", 500'000},
     {"moreKeysThanAScriptHolds", [](const std::string& path) { writeGoodLines(path, maxScriptKeys + 1); },
-     "PATH:1000001: a script holds at most 1000000 keys", maxScriptKeys},
+     "--keys PATH:1000001: a script holds at most 1000000 keys", maxScriptKeys},
     {"keyNoKeyboardGives", [](const std::string& path) { writeFile(path, "1 6\n2 \\xFD\n"); },
-     "PATH:2: no keyboard gives the key \"\\xFD\""},
+     "--keys PATH:2: no keyboard gives the key \"\\xFD\""},
     {"seedAfterTheFirstKey", [](const std::string& path) { writeFile(path, "1 6\nseed 7\n"); },
-     "PATH:2: the seed line must come before the first key"},
+     "--keys PATH:2: the seed line must come before the first key"},
 };
 
 // What holding `keys` keys may cost, with room for the growth of the vector that holds them.
@@ -402,8 +402,8 @@ TEST(Faults, OutputsThatCannotBeCompletedAreReportedAndEndWithStatusOne) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, "trazolin: cannot write " + png + ": No such file or directory\n" +
-                                        "trazolin: cannot write " + wav + ": No such file or directory\n");
+    EXPECT_EQ(result.standardError, "trazolin: --png " + png + ": cannot write it: No such file or directory\n" +
+                                        "trazolin: --wav " + wav + ": cannot write it: No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(lost.folder())) << "a file was left behind";
     EXPECT_EQ(readFile(keys), "1 6\n2 c\n# ended after step 2\n");
 }

@@ -171,7 +171,7 @@ TEST(KeyFile, ASignalEndsTheWaitForAFifoWriter) {
     const auto result = test::runMeasured(spec);
     EXPECT_TRUE(waiting);
     EXPECT_EQ(result.signal, SIGTERM) << "the program ended with status " << result.exitStatus;
-    EXPECT_EQ(result.standardError, "trazolin: cannot read " + fifo + ": a signal came before its end (see trazolin --help)\n");
+    EXPECT_EQ(result.standardError, "trazolin: --keys " + fifo + ": cannot read it: a signal came before its end (see trazolin --help)\n");
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"keys.fifo"});
 }
 

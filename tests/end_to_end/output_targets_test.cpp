@@ -87,7 +87,7 @@ TEST_P(OutputTargets, ALinkToAFolderIsRefusedBeforeTheRun) {
     const MeasuredResult result = run({"--png", path("link")});
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.standardError,
-              "trazolin: cannot write " + path("link") + ": it is a directory (see trazolin --help)\n");
+              "trazolin: --png " + path("link") + ": cannot write it: it is a directory (see trazolin --help)\n");
     EXPECT_TRUE(fs::is_empty(path("pictures")));
 }
 
@@ -199,7 +199,7 @@ TEST_P(OutputTargets, ALinkTheKernelWouldNotFollowIsNotFollowed) {
     const MeasuredResult result = run({"--png", path("link.png")});
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.standardError,
-              "trazolin: cannot write " + path("link.png") + ": Permission denied (see trazolin --help)\n");
+              "trazolin: --png " + path("link.png") + ": cannot write it: Permission denied (see trazolin --help)\n");
     EXPECT_EQ(readFile(path("victim.png")), "kept");
 }
 
@@ -283,7 +283,7 @@ TEST_P(OutputTargets, AReadOnlyFileIsRefusedUnlessTheUserIsRoot) {
     const MeasuredResult result = run({"--png", path("read-only.png"), "--record-keys", path("run.keys")});
     if (asNobody()) {
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.standardError, "trazolin: cannot write " + path("read-only.png") + ": Permission denied\n");
+        EXPECT_EQ(result.standardError, "trazolin: --png " + path("read-only.png") + ": cannot write it: Permission denied\n");
         EXPECT_EQ(readFile(path("read-only.png")), "kept");
         EXPECT_EQ(folder.names(), std::vector<std::string>{"read-only.png"});
     } else {

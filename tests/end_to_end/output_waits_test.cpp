@@ -53,7 +53,8 @@ TEST_P(OutputWaits, AFifoWithoutAReaderWaitsOnlyUntilASignal) {
     };
     const MeasuredResult result = test::runMeasured(s);
     EXPECT_EQ(result.signal, SIGTERM) << strsignal(result.signal);
-    EXPECT_EQ(result.standardError, "trazolin: cannot write " + fifo + ": a signal came before anything opened it for reading\n");
+    EXPECT_EQ(result.standardError,
+              "trazolin: --png " + fifo + ": cannot write it: a signal came before anything opened it for reading\n");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"fifo"});
 }
 
@@ -100,7 +101,8 @@ TEST_P(OutputWaits, AReaderThatTakesNothingHoldsTheRunOnlyUntilASignal) {
         ::close(reader);
         EXPECT_TRUE(filled) << strsignal(signal);
         EXPECT_EQ(result.signal, signal) << strsignal(signal) << ", not " << strsignal(result.signal);
-        EXPECT_EQ(result.standardError, "trazolin: cannot write " + fifo + ": a signal came while its reader was taking nothing\n");
+        EXPECT_EQ(result.standardError,
+                  "trazolin: --wav " + fifo + ": cannot write it: a signal came while its reader was taking nothing\n");
         EXPECT_NO_THROW(readIndexedPng(path("kept.png"))) << strsignal(signal);
         std::filesystem::remove(fifo);
         std::filesystem::remove(path("kept.png"));
@@ -118,7 +120,7 @@ TEST_P(OutputWaits, AHeadlessRunWhoseEveryOutputFailedEndsAtOnce) {
     const MeasuredResult result = test::runMeasured(s);
     EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardError, "trazolin: cannot write " + full + ": " + std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(result.standardError, "trazolin: --wav " + full + ": cannot write it: " + std::strerror(ENOSPC) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(AsEachUser, OutputWaits, testing::Values(test::User::root, test::User::nobody),

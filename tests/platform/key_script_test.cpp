@@ -179,9 +179,9 @@ std::string refusal(const std::function<void()>& read) {
 TEST(KeyScript, UnreadableFilesAreNamed) {
     const test::ScratchFolder folder;
     const std::string missing = folder.path("missing.txt");
-    EXPECT_EQ(refusal([&] { loadKeyScript(missing); }), "cannot read " + missing + ": No such file or directory");
+    EXPECT_EQ(refusal([&] { loadKeyScript(missing); }), missing + ": cannot read it: No such file or directory");
     const std::string directory = folder.folder();
-    EXPECT_EQ(refusal([&] { loadKeyScript(directory); }), "cannot read " + directory + ": Is a directory");
+    EXPECT_EQ(refusal([&] { loadKeyScript(directory); }), directory + ": cannot read it: Is a directory");
 }
 
 TEST(KeyScript, AScriptOfTheMostKeysIsHeldAndOneMoreIsRefused) {

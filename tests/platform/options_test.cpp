@@ -41,6 +41,8 @@ TEST_P(UsageErrors, TellWhatIsWrong) {
 }
 
 const std::string largestSteps = "9223372036854775807";
+// A count whose only limit guards the arithmetic is said in words.
+const std::string anySteps = "N is a whole number, 1 or more";
 
 INSTANTIATE_TEST_SUITE_P(
     Options, UsageErrors,
@@ -74,33 +76,40 @@ INSTANTIATE_TEST_SUITE_P(
         UsageError{"leadingSpace", {"--pace", " 5"}, "--pace ' 5' is not a whole number; N is from 0 to 1000000"},
         UsageError{"fraction", {"--scale", "2.5"}, "--scale '2.5' is not a whole number; N is from 1 to 16"},
         UsageError{"hexadecimal", {"--scale", "0x2"}, "--scale '0x2' is not a whole number; N is from 1 to 16"},
-        UsageError{"onlyAMinus", {"--steps=-"}, "--steps '-' is not a whole number; N is from 1 to " + largestSteps},
+        UsageError{"onlyAMinus", {"--steps=-"}, "--steps '-' is not a whole number; " + anySteps},
         UsageError{"controlByteShownEscaped", {"--pace", "1\n2"},
                    "--pace '1\\x0A2' is not a whole number; N is from 0 to 1000000"},
-        UsageError{"stepsZero", {"--steps", "0"}, "--steps '0' is out of range; N is from 1 to " + largestSteps},
-        UsageError{"stepsNegative", {"--steps", "-3"}, "--steps '-3' is out of range; N is from 1 to " + largestSteps},
+        UsageError{"stepsZero", {"--steps", "0"}, "--steps '0' is out of range; " + anySteps},
+        UsageError{"stepsNegative", {"--steps", "-3"}, "--steps '-3' is out of range; " + anySteps},
         UsageError{"paceAboveRange", {"--pace", "1000001"},
                    "--pace '1000001' is out of range; N is from 0 to 1000000"},
         UsageError{"paceThatWouldWrapToZero", {"--pace", "4294967296"},
                    "--pace '4294967296' is out of range; N is from 0 to 1000000"},
         UsageError{"scaleAboveRange", {"--scale", "17"}, "--scale '17' is out of range; N is from 1 to 16"},
         UsageError{"stepsOneBeyondSixtyFourBits", {"--steps", "9223372036854775808"},
-                   "--steps '9223372036854775808' is too large; N is from 1 to " + largestSteps},
+                   "--steps '9223372036854775808' is too large; " + anySteps},
         UsageError{"stepsThatWouldWrapToOne", {"--steps", "18446744073709551617"},
-                   "--steps '18446744073709551617' is too large; N is from 1 to " + largestSteps},
+                   "--steps '18446744073709551617' is too large; " + anySteps},
         UsageError{"negativeBeyondSixtyFourBits", {"--steps", "-99999999999999999999"},
-                   "--steps '-99999999999999999999' is out of range; N is from 1 to " + largestSteps},
+                   "--steps '-99999999999999999999' is out of range; " + anySteps},
         UsageError{"windowWithHeadless", {"--headless", "--window"},
                    "--window belongs to the desktop and cannot go with --headless"},
         UsageError{"scaleBeforeHeadless", {"--scale=2", "--headless"},
                    "--scale belongs to the desktop and cannot go with --headless"},
         UsageError{"statsWithHeadless", {"--stats", "--window", "--headless"},
                    "--stats belongs to the desktop and cannot go with --headless"},
-        UsageError{"framesPerSecondZero", {"--record", "a.gif", "--fps", "0"},
-                   "--fps '0' is out of range; N is from 1 to 120"},
-        UsageError{"framesPerSecondAboveRange", {"--record", "a.gif", "--fps=121"},
-                   "--fps '121' is out of range; N is from 1 to 120"},
-        UsageError{"framesPerSecondWithoutRecording", {"--fps", "25"}, "--fps goes only with --record"},
+        UsageError{"framesPerSecondZero", {"--record", "a.gif", "--record-fps", "0"},
+                   "--record-fps '0' is out of range; N is from 1 to 120"},
+        UsageError{"framesPerSecondAboveRange", {"--record", "a.gif", "--record-fps=121"},
+                   "--record-fps '121' is out of range; N is from 1 to 120"},
+        UsageError{"framesPerSecondWithoutRecording", {"--record-fps", "25"}, "--record-fps goes only with --record"},
+        // --fps shows the frame rate; the recording's rate it once took is named where it went.
+        UsageError{"formerRecordingRateApart", {"--record", "a.gif", "--fps", "25"},
+                   "--fps takes no value, but was given '25'; the frames a second of --record are --record-fps N"},
+        UsageError{"formerRecordingRateAttached", {"--fps=25"},
+                   "--fps takes no value, but was given '25'; the frames a second of --record are --record-fps N"},
+        UsageError{"frameRateWithHeadless", {"--headless", "--fps"},
+                   "--fps belongs to the desktop and cannot go with --headless"},
         UsageError{"errorBeforeHelp", {"--bogus", "--help"}, "unknown option '--bogus'"},
         UsageError{"seedAboveRange", {"--seed", "16777216"},
                    "--seed '16777216' is out of range; N is from 0 to 16777215, or random"},
@@ -112,12 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "-window-id '0x100000000' is out of range; ID is from 1 to 4294967295"},
         UsageError{"windowIdInOctal", {"--window-id", "0o17"},
                    "--window-id '0o17' is not a whole number; ID is from 1 to 4294967295"},
-        UsageError{"windowIdWithRoot", {"-root", "--window-id", "7"},
-                   "--window-id cannot go with --root, which draws into a window that is already there"},
         UsageError{"windowWithWindowId", {"--window-id=7", "--window"},
                    "--window cannot go with --window-id, which draws into a window that is already there"},
         UsageError{"scaleWithRoot", {"--scale", "2", "--root"},
                    "--scale cannot go with --root, which draws into a window that is already there"},
+        UsageError{"scaleWithoutWindow", {"--scale", "2"},
+                   "--scale goes only with --window; the whole screen takes the largest factor that fits"},
         UsageError{"screenWithWindowId", {"--screen", "1", "-window-id", "7"},
                    "--screen cannot go with --window-id, which draws into a window that is already there"},
         UsageError{"rootWithHeadless", {"--headless", "-root"},
@@ -144,7 +153,7 @@ TEST(CommandLineReading, AValueFollowsItsOptionEitherWay) {
 TEST(CommandLineReading, EveryOptionLandsInItsField) {
     const Options options = optionsOf({"--headless", "--steps", largestSteps, "--pace", "0", "--keys", "k",
                                        "--record-keys", "r", "--png", "p", "--wav", "w", "--record", "v.gif",
-                                       "--fps", "120", "--"});
+                                       "--record-fps", "120", "--"});
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.steps, std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(options.pace, 0u);
@@ -154,10 +163,12 @@ TEST(CommandLineReading, EveryOptionLandsInItsField) {
     EXPECT_EQ(options.wavFile, "w");
     EXPECT_EQ(options.recordFile, "v.gif");
     EXPECT_EQ(options.framesPerSecond, 120);
-    const Options desktop = optionsOf({"--window", "--scale", "16", "--stats", "--pace=1000000"});
+    const Options desktop = optionsOf({"--window", "--scale", "16", "--stats", "--fps", "--pace=1000000"});
     EXPECT_TRUE(desktop.window);
     EXPECT_EQ(desktop.scale, 16);
     EXPECT_TRUE(desktop.stats);
+    EXPECT_TRUE(desktop.showFrameRate);
+    EXPECT_EQ(desktop.framesPerSecond, 30);
     EXPECT_EQ(desktop.pace, 1'000'000u);
     const Options seeded = optionsOf({"--seed", "16777215", "--tones", "--screen", "1", "--window"});
     EXPECT_EQ(seeded.seed, 16777215u);
@@ -173,6 +184,7 @@ TEST(CommandLineReading, EveryOptionLandsInItsField) {
     EXPECT_EQ(optionsOf({"-window-id", "0x1A00003"}).windowId, 0x1A00003u);
     EXPECT_EQ(optionsOf({"--window-id", "4294967295"}).windowId, 4294967295u);
     EXPECT_TRUE(optionsOf({"-root"}).root);
+    EXPECT_TRUE(optionsOf({"-root", "-fps"}).showFrameRate);
     const Options defaults = optionsOf({});
     EXPECT_FALSE(defaults.headless);
     EXPECT_EQ(defaults.steps, 0);
@@ -180,6 +192,7 @@ TEST(CommandLineReading, EveryOptionLandsInItsField) {
     EXPECT_EQ(defaults.scale, 0);
     EXPECT_EQ(defaults.framesPerSecond, 30);
     EXPECT_FALSE(defaults.tones);
+    EXPECT_FALSE(defaults.showFrameRate);
     EXPECT_FALSE(defaults.seed);
     EXPECT_FALSE(defaults.randomSeed);
     EXPECT_EQ(defaults.screen, -1);
@@ -205,6 +218,9 @@ TEST(CommandLineReading, TheSaversWindowIsDrawnIntoWhenNothingElseSaysWhere) {
              {{"--seed", "7", "--tones"}, 0x2A00007, false},
              {{"--window-id", "12"}, 12, false},
              {{"-root"}, 0x2A00007, true},
+             // The settings preview's line: the saver's --root, then the pane's window id.
+             {{"--root", "--fps", "--window-id", "0x3C00005"}, 0x3C00005, true},
+             {{"--window-id", "12", "-root"}, 12, true},
              {{"--window"}, 0, false},
              {{"--screen", "0"}, 0, false},
              {{"--headless"}, 0, false},
@@ -215,6 +231,7 @@ TEST(CommandLineReading, TheSaversWindowIsDrawnIntoWhenNothingElseSaysWhere) {
         EXPECT_EQ(parsed.options->root, root) << testing::PrintToString(arguments);
     }
     EXPECT_EQ(parseForTheSaver({"--root"}, nullptr).options->windowId, 0u);
+    EXPECT_EQ(parseForTheSaver({"--root", "--window-id", "9"}, nullptr).options->windowId, 9u);
     EXPECT_EQ(parseForTheSaver({}, "").options->windowId, 0u);
     EXPECT_EQ(parseForTheSaver({}, "44040199").options->windowId, 44040199u);
     EXPECT_EQ(parseForTheSaver({}, "0x2A0000G").error,
@@ -233,7 +250,12 @@ TEST(CommandLineReading, HelpAndVersionEndTheReadingWhereTheyStand) {
     }
     const ParsedCommandLine version = parse({"--version", "--headless=1"});
     EXPECT_EQ(version.exitStatus, 0);
+    // As GNU programs say it: name and version, copyright, licence, warranty.
     EXPECT_EQ(version.output.rfind("trazolin ", 0), 0u);
+    for (const char* line : {"\nCopyright (C) 2026 the trazolin developers\n", "\nLicense MIT: ",
+                             "\nThere is NO WARRANTY, to the extent permitted by law.\n"}) {
+        EXPECT_NE(version.output.find(line), std::string::npos) << line;
+    }
     EXPECT_EQ(version.output.back(), '\n');
 }
 

@@ -68,7 +68,7 @@ TEST_F(PngWriter, AFailedWriteNamesItsCause) {
         writeSurfacePng(colourfulSurface(), target);
         ADD_FAILURE() << "the write went through";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "cannot write " + fifo + ": " + std::strerror(EPIPE));
+        EXPECT_EQ(std::string(error.what()), "--png " + fifo + ": cannot write it: " + std::strerror(EPIPE));
     }
 }
 

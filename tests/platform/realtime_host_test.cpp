@@ -1,5 +1,6 @@
 // The real-time host's clock: waits that end at their deadlines without spinning, the tone
-// player's ticks on it, and the pace of steps. No display is taken.
+// player's ticks on it, and the pace of steps; and what it tells screens and the user that the
+// test stands in for: the frame rate's caption, and a missing sound device.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -39,7 +41,7 @@ public:
     std::optional<std::string> open() override { return "not for this test"; }
     bool isOpen() const override { return false; }
     Nanoseconds framePeriod() const override { return nanosecondsPerSecond / 60; }
-    bool present(const DisplaySurface&) override { return false; }
+    bool present(const DisplaySurface&, std::string_view) override { return false; }
     ScreenNews service() override { return {}; }
     void close() override {}
 };
@@ -106,7 +108,7 @@ public:
     std::optional<std::string> open() override { return std::nullopt; }
     bool isOpen() const override { return true; }
     Nanoseconds framePeriod() const override { return nanosecondsPerSecond / 60; }
-    bool present(const DisplaySurface&) override { return false; }
+    bool present(const DisplaySurface&, std::string_view) override { return false; }
     ScreenNews service() override {
         ++serviced_;
         return {};
@@ -135,6 +137,78 @@ TEST(RealtimeHostServicing, GoesOnWhileAnOutputWaitsForItsReaderOnTheRunsThreadO
     EXPECT_EQ(serviced, byTheRun) << "a wait on another thread serviced the screen";
     close(ends[0]);
     close(ends[1]);
+}
+
+// A screen that is taken and keeps the captions it is asked to show; its picture changes at
+// every frame.
+class CaptionedScreen final : public LiveScreen {
+public:
+    explicit CaptionedScreen(std::vector<std::string>& captions) : captions_(captions) {}
+    std::optional<std::string> open() override {
+        open_ = true;
+        return std::nullopt;
+    }
+    bool isOpen() const override { return open_; }
+    Nanoseconds framePeriod() const override { return nanosecondsPerSecond / 60; }
+    bool present(const DisplaySurface&, std::string_view caption) override {
+        captions_.emplace_back(caption);
+        return true;
+    }
+    ScreenNews service() override { return {}; }
+    void close() override { open_ = false; }
+
+private:
+    std::vector<std::string>& captions_;
+    bool open_ = false;
+};
+
+class MissingDevice final : public SoundDevice {
+public:
+    std::optional<std::string> open(const MonotonicClock&) override { return "no device here"; }
+    void sound(Nanoseconds, std::uint16_t) override {}
+    void silence(Nanoseconds) override {}
+    void close() override {}
+};
+
+TEST(RealtimeHostScreen, SaysThereIsNoSoundOnceAndOnlyWhenAToneWouldSound) {
+    std::vector<std::string> captions;
+    RealtimeHost host(RealtimeSettings{}, std::make_unique<CaptionedScreen>(captions), std::make_unique<MissingDevice>(),
+                      nullptr);
+    const DisplaySurface surface;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(host.takeDisplay(surface), std::nullopt);
+    const std::string beforeAnyTone = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    host.sound(host.now(), 32248);
+    host.silence(host.now());
+    host.sound(host.now(), 1000);
+    const std::string afterTones = testing::internal::GetCapturedStderr();
+    host.giveBackDisplay();
+    EXPECT_EQ(beforeAnyTone, "");
+    EXPECT_EQ(afterTones, "trazolin: no sound: no device here\n");
+}
+
+// The frame rate is a caption of the screen's (never in the raster), once a second has passed.
+TEST(RealtimeHostScreen, ShowsTheFrameRateOnlyWhenAskedTo) {
+    for (const bool asked : {false, true}) {
+        std::vector<std::string> captions;
+        RealtimeSettings settings;
+        settings.showFrameRate = asked;
+        RealtimeHost host(settings, std::make_unique<CaptionedScreen>(captions), std::make_unique<SilentDevice>(),
+                          nullptr);
+        const DisplaySurface surface;
+        ASSERT_EQ(host.takeDisplay(surface), std::nullopt);
+        host.waitUntil(host.now() + nanosecondsPerSecond + 100 * millisecond);
+        host.giveBackDisplay();
+        ASSERT_GT(captions.size(), 2u);
+        EXPECT_EQ(captions.front(), "");
+        const std::string& last = captions.back();
+        if (asked) {
+            EXPECT_TRUE(last.ends_with(" frames/s")) << last;
+        } else {
+            EXPECT_EQ(last, "");
+        }
+    }
 }
 
 } // namespace

@@ -37,7 +37,7 @@ void BufferedDescriptor::flush() {
 }
 
 std::runtime_error writeFailure(const std::string& name, const std::string& reason) {
-    return std::runtime_error("cannot write " + name + ": " + reason);
+    return std::runtime_error(name + ": cannot write it: " + reason);
 }
 
 } // namespace trazolin

@@ -40,7 +40,7 @@ struct VideoSettings {
     int framesPerSecond = 30;
     int descriptor = -1;     // written to, never closed
     bool seekable = true;    // whether `descriptor` can seek (a regular file)
-    std::string name;        // for messages: "cannot write NAME: ..."
+    std::string name;        // for messages, the option and its path: "NAME: cannot write it: ..."
 };
 
 using FramePixels = std::span<const std::uint8_t, DisplaySurface::width * DisplaySurface::height>;
@@ -55,7 +55,7 @@ public:
     virtual void addSamples(std::span<const std::int16_t> samples) = 0;
     // The recording lasts `length` (its last frame up to there): completes the file.
     virtual void finish(Nanoseconds length) = 0;
-    // Every method throws std::runtime_error ("cannot write NAME: reason") on failure.
+    // Every method throws std::runtime_error ("NAME: cannot write it: reason") on failure.
 };
 
 // The entry of the encoders' library.

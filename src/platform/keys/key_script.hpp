@@ -22,7 +22,7 @@ struct ScriptedKey {
     friend bool operator==(const ScriptedKey&, const ScriptedKey&) = default;
 };
 
-// "FILE:LINE: what is wrong", or "cannot read FILE: reason".
+// "FILE:LINE: what is wrong", or "FILE: cannot read it: reason".
 class KeyScriptError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -252,7 +252,7 @@ void ScriptParser::failTooLong() const {
 }
 
 [[noreturn]] void failToRead(const std::string& path, int error) {
-    throw KeyScriptError("cannot read " + path + ": " + std::strerror(error));
+    throw KeyScriptError(path + ": cannot read it: " + std::strerror(error));
 }
 
 class FileDescriptor {
@@ -298,7 +298,7 @@ KeyScript readKeyScript(int descriptor, const std::string& path, int endWait) {
             const int polled = ::poll(ready, 2, -1);
             if (polled < 0 && errno != EINTR) failToRead(path, errno);
             if (ready[0].revents == 0 && (polled < 0 || ready[1].revents != 0)) {
-                throw KeyScriptError("cannot read " + path + ": a signal came before its end");
+                throw KeyScriptError(path + ": cannot read it: a signal came before its end");
             }
         }
         const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());

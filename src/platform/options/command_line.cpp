@@ -51,8 +51,11 @@ std::string shownValue(std::string_view value) { return shown(value); }
 std::optional<std::string> readWholeNumber(std::string_view text, std::int64_t low, std::int64_t high,
                                            std::string_view valueName, NumberDigits digits,
                                            std::int64_t& value) {
-    const std::string range =
-        "; " + std::string(valueName) + " is from " + std::to_string(low) + " to " + std::to_string(high);
+    // A limit that only guards the arithmetic is no range a user has to know.
+    const bool noUpperLimit = high == std::numeric_limits<std::int64_t>::max();
+    const std::string range = "; " + std::string(valueName) +
+                              (noUpperLimit ? " is a whole number, " + std::to_string(low) + " or more"
+                                            : " is from " + std::to_string(low) + " to " + std::to_string(high));
     const bool negative = text.starts_with("-");
     if (negative) text.remove_prefix(1);
     unsigned base = 10;
@@ -84,16 +87,16 @@ std::optional<std::string> readWholeNumber(std::string_view text, std::int64_t l
 }
 
 OptionRow flagOption(std::string_view name, bool Options::*field, std::string_view help) {
-    return {name, {}, help, {}, false, [field](Options& options, std::string_view) -> std::optional<std::string> {
+    return {name, {}, help, {}, false, {}, [field](Options& options, std::string_view) -> std::optional<std::string> {
                 options.*field = true;
                 return std::nullopt;
             }};
 }
 
-OptionRow endingOption(std::string_view name, std::string_view help) { return {name, {}, help, {}, false, {}}; }
+OptionRow endingOption(std::string_view name, std::string_view help) { return {name, {}, help, {}, false, {}, {}}; }
 
 OptionRow fileOption(std::string_view name, std::optional<std::string> Options::*field, std::string_view help) {
-    return {name, "FILE", help, {}, false,
+    return {name, "FILE", help, {}, false, {},
             [field](Options& options, std::string_view path) -> std::optional<std::string> {
                 options.*field = std::string(path);
                 return std::nullopt;
@@ -126,8 +129,13 @@ CommandLineReading readCommandLine(std::span<const OptionRow> table, int argc, c
         std::optional<std::string_view> value;
         if (equals != std::string_view::npos) value = argument.substr(equals + 1);
         if (row->valueName.empty()) {
+            // A flag that once took a value: its old value, written apart, is that value too.
+            const bool formerValueFollows = !value && !row->formerValueNote.empty() && at + 1 < argc &&
+                                            !isOptionSpelling(table, argv[at + 1]);
+            if (formerValueFollows) value = argv[at + 1];
             if (value) {
                 reading.error = name + " takes no value, but was given " + shown(*value);
+                if (!row->formerValueNote.empty()) reading.error += "; " + std::string(row->formerValueNote);
                 return reading;
             }
         } else {

@@ -21,6 +21,9 @@ struct OptionRow {
     std::string_view help;       // its line in --help
     std::string_view alias;      // another spelling ("-h"; "-root" as screen-saver settings write)
     bool desktopOnly = false;    // refused with --headless
+    // A flag whose spelling once took a value: given one, it is refused with this note, which
+    // says where that value went.
+    std::string_view formerValueNote;
     // Takes the value ("" for a flag) into the options. What is wrong with it comes back as the
     // rest of a sentence that begins "--name 'value' ", such as "is out of range; ...".
     // An option without it (--help, --version) ends the reading where it stands.
@@ -32,6 +35,10 @@ struct OptionRow {
     }
     OptionRow onlyOnTheDesktop() && {
         desktopOnly = true;
+        return std::move(*this);
+    }
+    OptionRow withFormerValueNote(std::string_view note) && {
+        formerValueNote = note;
         return std::move(*this);
     }
 };
@@ -71,7 +78,7 @@ OptionRow numberOption(std::string_view name, Number Options::*field, Number low
                        NumberDigits digits = NumberDigits::decimal) {
     static_assert(std::numeric_limits<Number>::is_integer &&
                   std::numeric_limits<Number>::max() <= std::numeric_limits<std::int64_t>::max());
-    return {name, valueName, help, {}, false,
+    return {name, valueName, help, {}, false, {},
             [=](Options& options, std::string_view text) -> std::optional<std::string> {
                 std::int64_t value = 0;
                 if (auto wrong = readWholeNumber(text, low, high, valueName, digits, value)) return wrong;

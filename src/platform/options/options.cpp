@@ -13,7 +13,7 @@ constexpr std::int64_t largestWindowId = std::numeric_limits<std::uint32_t>::max
 // --seed N or --seed random.
 OptionRow seedOption() {
     constexpr std::int64_t largest = RandomSource::largestSeed;
-    return {"--seed", "N", "Seed N of the random source, 0 to 16777215, or random", {}, false,
+    return {"--seed", "N", "Seed N of the random source, 0 to 16777215, or random", {}, false, {},
             [](Options& options, std::string_view text) -> std::optional<std::string> {
                 if (text == "random") {
                     options.randomSeed = true;
@@ -42,7 +42,8 @@ const std::vector<OptionRow>& optionTable() {
         fileOption("--png", &Options::pngFile, "Write the picture as it stands at the end"),
         fileOption("--wav", &Options::wavFile, "Write what the speaker played"),
         fileOption("--record", &Options::recordFile, "Record the run as FILE.gif, .mkv, .mp4 or .webm"),
-        numberOption("--fps", &Options::framesPerSecond, 1, 120, "Frames a second of --record, 1 to 120; default 30"),
+        numberOption("--record-fps", &Options::framesPerSecond, 1, 120,
+                     "Frames a second of --record, 1 to 120; default 30"),
         flagOption("--tones", &Options::tones, "Bounce tones on from the first step"),
         seedOption(),
         flagOption("--window", &Options::window, "a window instead of the whole screen").onlyOnTheDesktop(),
@@ -55,6 +56,10 @@ const std::vector<OptionRow>& optionTable() {
             .onlyOnTheDesktop(),
         flagOption("--root", &Options::root, "draw on the root window").withAlias("-root").onlyOnTheDesktop(),
         flagOption("--stats", &Options::stats, "print the rates and the seed at the end")
+            .onlyOnTheDesktop(),
+        flagOption("--fps", &Options::showFrameRate, "show the frame rate over the picture")
+            .withAlias("-fps")
+            .withFormerValueNote("the frames a second of --record are --record-fps N")
             .onlyOnTheDesktop(),
         endingOption("--help", "List the options and the keys, and exit").withAlias("-h"),
         endingOption("--version", "Print the version and exit"),
@@ -98,6 +103,14 @@ Exit status:
      its outputs written, and then the program by that signal
 )";
 
+// As GNU programs say it: the name and version, the copyright, the licence, the warranty.
+constexpr const char* versionText = "trazolin " TRAZOLIN_VERSION_STRING R"(
+Copyright (C) 2026 the trazolin developers
+License MIT: <https://opensource.org/license/mit>
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+)";
+
 ParsedCommandLine usageError(const std::string& what) {
     ParsedCommandLine result;
     result.exitStatus = exitUsageStatus;
@@ -115,11 +128,12 @@ const OptionRow* firstGiven(const CommandLineReading& reading, std::initializer_
     return nullptr;
 }
 
-// Options that say where to show and cannot be had together.
+// Options that say where to show and cannot be had together. --root and --window-id can: the
+// window id wins, since a screen saver's settings preview appends it to a line that says --root.
 std::optional<std::string> placesInConflict(const CommandLineReading& reading) {
     const OptionRow* other = firstGiven(reading, {"--window-id", "--root"});
     if (other == nullptr) return std::nullopt;
-    for (const std::string_view name : {"--window-id", "--root", "--window", "--scale", "--screen"}) {
+    for (const std::string_view name : {"--window", "--scale", "--screen"}) {
         const OptionRow* given = firstGiven(reading, {name});
         if (given != nullptr && given != other) {
             return std::string(given->name) + " cannot go with " + std::string(other->name) +
@@ -140,7 +154,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const char
     if (reading.endedBy != nullptr) {
         result.output = reading.endedBy->name == "--help"
                             ? helpStart + describeOptions(optionTable()) + keysAndExitHelp
-                            : "trazolin " TRAZOLIN_VERSION_STRING "\n";
+                            : versionText;
         return result;
     }
     if (options.headless) {
@@ -150,12 +164,13 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const char
             }
         }
     }
-    if (!options.recordFile) {
-        for (const OptionRow* given : reading.given) {
-            if (given->name == "--fps") return usageError("--fps goes only with --record");
-        }
+    if (!options.recordFile && firstGiven(reading, {"--record-fps"}) != nullptr) {
+        return usageError("--record-fps goes only with --record");
     }
     if (auto conflict = placesInConflict(reading)) return usageError(*conflict);
+    if (!options.window && firstGiven(reading, {"--scale"}) != nullptr) {
+        return usageError("--scale goes only with --window; the whole screen takes the largest factor that fits");
+    }
     // The saver's window stands in for the root window too, as screen savers expect of --root.
     const bool placeGiven = options.window || options.screen >= 0 || options.windowId != 0;
     if (saverWindow != nullptr && *saverWindow != '\0' && !options.headless && !placeGiven) {

@@ -17,7 +17,7 @@ struct Options {
     std::optional<std::string> pngFile;
     std::optional<std::string> wavFile;
     std::optional<std::string> recordFile;
-    int framesPerSecond = 30;  // of --record
+    int framesPerSecond = 30;  // of --record (--record-fps)
     bool tones = false;        // bounce tones from the first step
     // --seed: the random source's start value, or one from the system's entropy.
     std::optional<std::uint32_t> seed;
@@ -26,9 +26,11 @@ struct Options {
     bool window = false;
     int scale = 0;  // 0: the largest whole factor that fits
     bool stats = false;
+    bool showFrameRate = false;  // --fps: the screen shows its frame rate over the picture
     int screen = -1;  // the display to show on; -1: the one the pointer is on
     // Another program's window to draw into (an X window id; 0: none), or the root window. With
-    // --root or nothing said of where to show, XSCREENSAVER_WINDOW gives the id.
+    // --root or nothing said of where to show, XSCREENSAVER_WINDOW gives the id; a --window-id
+    // given beside --root wins, as a screen saver's settings preview appends it to --root.
     std::uint32_t windowId = 0;
     bool windowIdFromSaver = false;
     bool root = false;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "platform/outputs/descriptor_names.hpp"
@@ -26,9 +27,12 @@ constexpr int longestLinkChain = 40;
 // How often the opening of a FIFO is tried again while it has no reader.
 constexpr int readerPollMilliseconds = 50;
 
-std::runtime_error cannotWrite(const std::string& path, int error) {
-    return std::runtime_error("cannot write " + path + ": " + std::strerror(error));
+// `named` is the option and the path as given: "--png out.png".
+std::runtime_error cannotWrite(const std::string& named, std::string_view reason) {
+    return std::runtime_error(named + ": cannot write it: " + std::string(reason));
 }
+
+std::runtime_error cannotWrite(const std::string& named, int error) { return cannotWrite(named, std::strerror(error)); }
 
 // Where a name leads: the folder that holds the file (a descriptor of it) and its name there, and
 // the file's status when there is one. Another process's descriptor, reached through its
@@ -70,7 +74,7 @@ bool isLink(const std::string& path) {
 // The kernel follows every link (and applies fs.protected_symlinks to each): only once it has
 // let the whole chain be followed is a link's text read, to find the folder beside whose file
 // the staged one goes. A link that leads nowhere yet leads to the file it would name.
-Located locate(const std::string& path) {
+Located locate(const std::string& path, const std::string& named) {
     std::string at = path;
     for (int hop = 0; hop < longestLinkChain; ++hop) {
         const fs::path name(at);
@@ -81,24 +85,24 @@ Located locate(const std::string& path) {
         if (probe >= 0) {
             const int statusError = ::fstat(probe, &status) == 0 ? 0 : errno;
             ::close(probe);
-            if (statusError != 0) throw cannotWrite(path, statusError);
+            if (statusError != 0) throw cannotWrite(named, statusError);
         } else if (errno != ENOENT) {
-            throw cannotWrite(path, errno);
+            throw cannotWrite(named, errno);
         }
-        if (probe >= 0 && S_ISDIR(status.st_mode)) throw std::runtime_error("cannot write " + path + ": it is a directory");
+        if (probe >= 0 && S_ISDIR(status.st_mode)) throw cannotWrite(named, "it is a directory");
         if (isLink(at)) {
             if (probe >= 0 && isDescriptorFolder(parent)) return Located{-1, last, status};
-            at = linkTarget(at, parent, path);
+            at = linkTarget(at, parent, named);
             continue;
         }
-        if (last.empty() || last == "." || last == "..") throw cannotWrite(path, EISDIR);
+        if (last.empty() || last == "." || last == "..") throw cannotWrite(named, EISDIR);
         const int folder = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0) throw cannotWrite(path, errno);
+        if (folder < 0) throw cannotWrite(named, errno);
         Located located{folder, last, std::nullopt};
         if (probe >= 0) located.existing = status;
         return located;
     }
-    throw cannotWrite(path, ELOOP);
+    throw cannotWrite(named, ELOOP);
 }
 
 bool isTerminalDevice(const std::string& path) {
@@ -124,19 +128,18 @@ OutputTarget::~OutputTarget() { discard(); }
 
 void OutputTarget::takeDescriptor(int given, Content content) {
     const bool standardOutput = path_ == "-";
-    const std::string named = option_ + " " + path_;
     const std::string which = standardOutput ? "standard output" : "descriptor " + std::to_string(given);
     const int flags = descriptorOpenAtStart(given) ? ::fcntl(given, F_GETFL) : -1;
-    if (flags < 0) throw UsageError(named + ": " + which + " is not open");
+    if (flags < 0) throw UsageError(named() + ": " + which + " is not open");
     if ((flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) {
-        throw UsageError(named + ": " + which + " is open for reading only");
+        throw UsageError(named() + ": " + which + " is open for reading only");
     }
     if (content == Content::binary && ::isatty(given) == 1) {
-        if (standardOutput) throw UsageError(named + " would write binary data to the terminal; redirect standard output");
-        throw UsageError(named + " would write binary data to a terminal");
+        if (standardOutput) throw UsageError(named() + " would write binary data to the terminal; redirect standard output");
+        throw UsageError(named() + " would write binary data to a terminal");
     }
     struct stat status {};
-    if (::fstat(given, &status) != 0) throw cannotWrite(path_, errno);
+    if (::fstat(given, &status) != 0) throw cannotWrite(named(), errno);
     exists_ = true;
     device_ = status.st_dev;
     inode_ = status.st_ino;
@@ -146,7 +149,7 @@ void OutputTarget::takeDescriptor(int given, Content content) {
 }
 
 void OutputTarget::takeName(Content content) {
-    Located located = locate(path_);
+    Located located = locate(path_, named());
     if (located.folder < 0) {
         takeOpenedByName(*located.existing, content);
         return;
@@ -155,11 +158,11 @@ void OutputTarget::takeName(Content content) {
     if (::fstat(located.folder, &folder) != 0) {
         const int error = errno;
         ::close(located.folder);
-        throw cannotWrite(path_, error);
+        throw cannotWrite(named(), error);
     }
     if (!located.existing) {
         newName_ = std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino) + "/" + located.name;
-        staged_.emplace(path_, located.folder, located.name, std::nullopt);
+        staged_.emplace(named(), located.folder, located.name, std::nullopt);
         return;
     }
     const struct stat& status = *located.existing;
@@ -172,9 +175,9 @@ void OutputTarget::takeName(Content content) {
             (errno == EACCES || errno == EPERM)) {
             const int error = errno;
             ::close(located.folder);
-            throw StartFailure(cannotWrite(path_, error).what());
+            throw StartFailure(cannotWrite(named(), error).what());
         }
-        staged_.emplace(path_, located.folder, located.name, status);
+        staged_.emplace(named(), located.folder, located.name, status);
         return;
     }
     ::close(located.folder);
@@ -182,7 +185,7 @@ void OutputTarget::takeName(Content content) {
 }
 
 void OutputTarget::takeOpenedByName(const struct stat& status, Content content) {
-    if (S_ISSOCK(status.st_mode)) throw std::runtime_error("cannot write " + path_ + ": it is a socket, which takes no file");
+    if (S_ISSOCK(status.st_mode)) throw cannotWrite(named(), "it is a socket, which takes no file");
     exists_ = true;
     device_ = status.st_dev;
     inode_ = status.st_ino;
@@ -206,7 +209,7 @@ void OutputTarget::open() {
     if (given_ >= 0) {
         // The descriptor as it was given, offset and flags shared: never reopened by its name.
         descriptor_ = ::fcntl(given_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        if (descriptor_ < 0) throw cannotWrite(path_, errno);
+        if (descriptor_ < 0) throw cannotWrite(named(), errno);
         return;
     }
     openByName();
@@ -220,9 +223,9 @@ void OutputTarget::openByName() {
         descriptor_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (descriptor_ >= 0) break;
         if (errno == EINTR) continue;
-        if (errno != ENXIO || !isFifo_) throw cannotWrite(path_, errno);
+        if (errno != ENXIO || !isFifo_) throw cannotWrite(named(), errno);
         if (sleepUnlessSignalled(readerPollMilliseconds)) {
-            throw StartFailure("cannot write " + path_ + ": a signal came before anything opened it for reading");
+            throw StartFailure(cannotWrite(named(), "a signal came before anything opened it for reading").what());
         }
     }
     // Its own open file, so blocking again harms no one: libraries that write on their own
@@ -232,7 +235,7 @@ void OutputTarget::openByName() {
         const int error = errno;
         ::close(descriptor_);
         descriptor_ = -1;
-        throw cannotWrite(path_, error);
+        throw cannotWrite(named(), error);
     }
 }
 
@@ -284,7 +287,7 @@ void OutputTarget::commit() {
     if (descriptor_ < 0) return;
     const int closing = ::close(descriptor_);
     descriptor_ = -1;
-    if (closing != 0) throw cannotWrite(path_, errno);
+    if (closing != 0) throw cannotWrite(named(), errno);
 }
 
 void OutputTarget::discard() {
@@ -299,7 +302,7 @@ void OutputTarget::fail(int error) { fail(std::string(std::strerror(error))); }
 
 void OutputTarget::fail(const std::string& reason) {
     discard();
-    throw std::runtime_error("cannot write " + path_ + ": " + reason);
+    throw cannotWrite(named(), reason);
 }
 
 } // namespace trazolin

@@ -31,10 +31,10 @@ public:
     enum class Content { text, binary };
 
     // Settles where `path` leads and checks, before anything runs, that it can be written there.
-    // `option` names the option in messages. Throws UsageError for a path no output may take (""
-    // , a binary output to a terminal, a descriptor that is not open for writing),
-    // StartFailure for a file this user may not write, and std::runtime_error ("cannot write
-    // PATH: reason") for one that cannot be created.
+    // `option` names the option in messages. Throws UsageError for a path no output may take
+    // ("", a binary output to a terminal, a descriptor that is not open for writing),
+    // StartFailure for a file this user may not write, and std::runtime_error ("OPTION PATH:
+    // cannot write it: reason") for one that cannot be created.
     OutputTarget(std::string option, std::string path, Content content);
     // A staged file that was not committed is dropped.
     ~OutputTarget();
@@ -43,6 +43,8 @@ public:
 
     const std::string& option() const { return option_; }
     const std::string& path() const { return path_; }
+    // The option with its path, as messages name the file: "--png out.png".
+    std::string named() const { return option_ + " " + path_; }
     bool straightThrough() const { return !staged_; }
     // Whether both lead to one file. Character devices are never counted as one: any number of
     // outputs may go to /dev/null.

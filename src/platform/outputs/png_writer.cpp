@@ -68,8 +68,8 @@ void writeSurfacePng(const DisplaySurface& surface, OutputTarget& target) {
     if (!encodePng(sink, surface)) {
         // A failure of the target already names the path; libpng's own ones do not.
         const std::string message = sink.failure.message;
-        if (message.rfind("cannot write ", 0) == 0) throw std::runtime_error(message);
-        throw std::runtime_error("cannot write " + target.path() + ": " + message);
+        if (message.rfind(target.named() + ": ", 0) == 0) throw std::runtime_error(message);
+        throw std::runtime_error(target.named() + ": cannot write it: " + message);
     }
 }
 

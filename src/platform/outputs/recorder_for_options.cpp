@@ -1,5 +1,6 @@
 #include "platform/outputs/recorder_for_options.hpp"
 
+#include "platform/options/usage_error.hpp"
 #include "platform/outputs/descriptor_names.hpp"
 #include "platform/outputs/file_text_sink.hpp"
 #include "platform/outputs/picture_output.hpp"
@@ -81,10 +82,15 @@ std::unique_ptr<Recorder> makeRecorder(Host& host, const Options& options, Repla
         // cannot be opened again by its /proc name. One it was not given is none to read (-1),
         // whatever the program itself holds under that number.
         const std::string& path = *options.keysFile;
-        if (const std::optional<int> given = descriptorNamed(path)) {
-            keys = readKeyScript(descriptorOpenAtStart(*given) ? *given : -1, path, signalWakeDescriptor());
-        } else {
-            keys = loadKeyScript(path, signalWakeDescriptor());
+        // Told with the option that named the file, as every file's trouble is.
+        try {
+            if (const std::optional<int> given = descriptorNamed(path)) {
+                keys = readKeyScript(descriptorOpenAtStart(*given) ? *given : -1, path, signalWakeDescriptor());
+            } else {
+                keys = loadKeyScript(path, signalWakeDescriptor());
+            }
+        } catch (const KeyScriptError& error) {
+            throw UsageError("--keys " + std::string(error.what()));
         }
     }
     std::vector<FileOutput> files = fileOutputsFor(options, makeReplay);

@@ -15,7 +15,7 @@ namespace {
 constexpr int hiddenNameAttempts = 10'000;
 
 std::runtime_error cannotWrite(const std::string& shown, int error) {
-    return std::runtime_error("cannot write " + shown + ": " + std::strerror(error));
+    return std::runtime_error(shown + ": cannot write it: " + std::strerror(error));
 }
 
 bool canLinkUnnamedFiles() {

@@ -17,7 +17,7 @@ class StagedFile {
 public:
     // To go under `name` in `folder` (a descriptor of the folder, which it takes over), in place
     // of the file of status `replaced` if there is one. `shown` names the file in messages.
-    // Throws std::runtime_error ("cannot write SHOWN: reason").
+    // Throws std::runtime_error ("SHOWN: cannot write it: reason").
     StagedFile(std::string shown, int folder, std::string name, std::optional<struct stat> replaced);
     // What was not put in place is dropped.
     ~StagedFile();

@@ -30,7 +30,7 @@ VideoOutput::VideoOutput(std::string path, int framesPerSecond, bool waitsForEnc
 
 void VideoOutput::started(const DisplaySurface& surface, Nanoseconds at) {
     target_.open();
-    const VideoSettings settings{format_, framesPerSecond_, target_.descriptor(), target_.seekable(), target_.path()};
+    const VideoSettings settings{format_, framesPerSecond_, target_.descriptor(), target_.seekable(), target_.named()};
     recording_.emplace([settings] { return videoEncoders().open(settings); }, makeReplay_, framesPerSecond_,
                        waitsForEncoder_);
     recording_->started(surface, at);

@@ -53,7 +53,7 @@ WavWriter::WavWriter(OutputTarget& target) : target_(target) {
 
 void WavWriter::append(std::span<const std::int16_t> samples) {
     if (dataBytes_ + samples.size() * bytesPerSample > largestData) {
-        throw std::runtime_error("cannot write " + target_.path() + ": the sound is too long for a WAV file");
+        throw std::runtime_error(target_.named() + ": cannot write it: the sound is too long for a WAV file");
     }
     // Little-endian whatever the host, a chunk at a time.
     std::array<unsigned char, 4096> bytes;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/clock.hpp"
 #include "runtime/screen.hpp"
@@ -26,9 +27,10 @@ public:
     virtual bool isOpen() const = 0;
     // The time between two frames: the screen's refresh period, at most 1/30 s.
     virtual Nanoseconds framePeriod() const = 0;
-    // Shows the surface as it stands, sending only what changed since the last frame; false,
-    // and nothing sent, when nothing did.
-    virtual bool present(const DisplaySurface& surface) = 0;
+    // Shows the surface as it stands, sending only what changed since the last frame, with
+    // `caption` (when not empty) drawn over it after scaling. True when the picture changed;
+    // a caption that changed alone is sent too, but is no frame.
+    virtual bool present(const DisplaySurface& surface, std::string_view caption) = 0;
     // Takes the screen's events (the keys among them go to its key source, if it has one).
     virtual ScreenNews service() = 0;
     // When the display itself went away (its server ended): the line that says so. Nothing is

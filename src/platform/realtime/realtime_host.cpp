@@ -45,11 +45,21 @@ std::optional<std::string> RealtimeHost::takeDisplay(const DisplaySurface& surfa
         return refusal;
     }
     surface_ = &surface;
-    if (auto noSound = sound_->open(clock_)) std::fprintf(stderr, "trazolin: no sound: %s\n", noSound->c_str());
+    noSound_ = sound_->open(clock_);
     const Nanoseconds time = now();
     displayTakenAt_ = time;
     cadence_.start(time);
+    frameRate_.start(time);
     return std::nullopt;
+}
+
+void RealtimeHost::sound(Nanoseconds at, std::uint16_t divisor) {
+    // A run whose tones stay off never needed the device: said once, when one would sound.
+    if (noSound_) {
+        std::fprintf(stderr, "trazolin: no sound: %s\n", noSound_->c_str());
+        noSound_.reset();
+    }
+    sound_->sound(at, divisor);
 }
 
 void RealtimeHost::giveBackDisplay() {
@@ -58,7 +68,7 @@ void RealtimeHost::giveBackDisplay() {
     if (showing()) {
         displayGivenBackAt_ = now();
         // The run's last picture is the one left on the screen.
-        if (!screen_->lost()) screen_->present(*surface_);
+        if (!screen_->lost()) screen_->present(*surface_, caption(displayGivenBackAt_));
         // Another program's window keeps it until that program ends the run.
         holdingPicture_ = settings_.inAnotherWindow && !endRequested();
     }
@@ -189,9 +199,17 @@ void RealtimeHost::presentIfDue(Nanoseconds time, Nanoseconds room) {
     const Nanoseconds period = screen_->framePeriod();
     if (!cadence_.due(time, room, period)) return;
     // A picture that did not change since the last frame is not shown again.
-    const bool changed = screen_->present(*surface_);
-    if (changed) ++frames_;
+    const bool changed = screen_->present(*surface_, caption(time));
+    if (changed) {
+        ++frames_;
+        frameRate_.frameShown();
+    }
     cadence_.shown(time, now(), changed, period);
+}
+
+std::string_view RealtimeHost::caption(Nanoseconds time) {
+    if (!settings_.showFrameRate) return {};
+    return frameRate_.caption(time);
 }
 
 Nanoseconds RealtimeHost::nextServiceTime(Nanoseconds time, Nanoseconds deadline) const {

@@ -9,11 +9,15 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/process/interruptible_wait.hpp"
 #include "platform/process/signals.hpp"
 #include "platform/process/standard_streams.hpp"
 #include "platform/realtime/frame_cadence.hpp"
+#include "platform/realtime/frame_rate_meter.hpp"
 #include "platform/realtime/key_source.hpp"
 #include "platform/realtime/live_screen.hpp"
 #include "platform/realtime/monotonic_clock.hpp"
@@ -31,6 +35,7 @@ struct RealtimeSettings {
     // The screen is another program's window: SIGTERM, which is how that program ends the run,
     // is the normal end, and a run that ends by itself keeps its last picture shown until then.
     bool inAnotherWindow = false;
+    bool showFrameRate = false;  // --fps: the screen shows its frame rate over the picture
 };
 
 class RealtimeHost final : public Host {
@@ -53,7 +58,7 @@ public:
     void writeStandardOutput(std::string_view text) override { writeStandardOutputBytes(text); }
     bool canAnswerPrompt() override;
     void waitForPromptKey() override;
-    void sound(Nanoseconds at, std::uint16_t divisor) override { sound_->sound(at, divisor); }
+    void sound(Nanoseconds at, std::uint16_t divisor) override;
     void silence(Nanoseconds at) override { sound_->silence(at); }
     bool endedInFailure() const override { return screen_->lost().has_value(); }
     // While another program's window holds the last picture, its SIGTERM must still end the
@@ -82,6 +87,8 @@ private:
     // Ends the run (once) when a signal or the screen asked for it.
     void endIfRequested();
     void printStats(std::int64_t stepsShown);
+    // What the screen shows over the picture at `time`: the frame rate, or nothing.
+    std::string_view caption(Nanoseconds time);
 
     const RealtimeSettings settings_;
     const bool inputIsConsole_;
@@ -95,6 +102,8 @@ private:
     const DisplaySurface* surface_ = nullptr;
     // An output that waits for its reader keeps the screen serviced meanwhile.
     WaitServicing servicedWhileOutputsWait_{[this] { service(now(), unlimitedRoom()); }};
+    // Why the sound device could not be had, said when a tone would first sound.
+    std::optional<std::string> noSound_;
 
     Nanoseconds nextPump_ = 0;
     FrameCadence cadence_;
@@ -107,6 +116,7 @@ private:
     Nanoseconds displayGivenBackAt_ = 0;
     std::int64_t frames_ = 0;
     std::uint32_t seed_ = 0;
+    FrameRateMeter frameRate_;
 };
 
 } // namespace trazolin

@@ -33,6 +33,7 @@ std::unique_ptr<Host> makeDesktopHost(const Options& options) {
     // no key script nothing reads the keyboard queue, so a typed Ctrl+C would never be seen.
     settings.interruptEnds = !options.keysFile && (!standardInputIsConsole() || inAnotherWindow);
     settings.inAnotherWindow = inAnotherWindow;
+    settings.showFrameRate = options.showFrameRate;
     auto sound = std::make_unique<SdlSoundDevice>();
     if (inAnotherWindow) {
         // A Wayland compositor lends no program another's window, nor a root window to draw on.

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -221,7 +222,7 @@ bool Presenter::takeFrameBuffer() {
     return true;
 }
 
-bool Presenter::present(const DisplaySurface& surface) {
+bool Presenter::present(const DisplaySurface& surface, std::string_view caption) {
     if (compositor_ != nullptr) {
         compositor_->takeEvents();
         if (compositor_->waitingForFrame()) {
@@ -229,50 +230,82 @@ bool Presenter::present(const DisplaySurface& surface) {
             return false;
         }
     }
-    if (shmFrames_ != nullptr) return shmFrames_->present(surface);
+    if (shmFrames_ != nullptr) return shmFrames_->present(surface, caption);
+    const bool captionChanged = caption != caption_;
+    if (captionChanged && caption.empty()) {
+        // A caption taken away leaves the whole output to be drawn again.
+        shown_.forget();
+        bordersDrawn_ = false;
+    }
     const std::optional<RasterRect> changed = shown_.changedIn(surface);
-    if (!changed) return false;
+    if (!changed && !captionChanged) return false;
+    caption_ = caption;
     if (renderer_ != nullptr) {
         // The renderer's present commits the request with the frame.
         if (compositor_ != nullptr) compositor_->requestFrame();
-        presentTexture(surface, *changed);
+        presentTexture(surface, changed, captionChanged);
     }
-    if (frameBuffer_ != nullptr) presentFrameBuffer(surface, *changed);
-    shown_.shown(surface, *changed);
-    return true;
+    if (frameBuffer_ != nullptr) presentFrameBuffer(surface, changed);
+    if (changed) shown_.shown(surface, *changed);
+    return changed.has_value();
 }
 
-void Presenter::presentTexture(const DisplaySurface& surface, RasterRect changed) {
+void Presenter::presentTexture(const DisplaySurface& surface, std::optional<RasterRect> changed, bool captionChanged) {
     void* pixels = nullptr;
     int pitch = 0;
-    const SDL_Rect part{changed.x, changed.y, changed.width, changed.height};
-    if (SDL_LockTexture(texture_, &part, &pixels, &pitch) == 0) {
-        // The locked pixels begin at the part's corner.
-        auto* origin = static_cast<std::uint8_t*>(pixels) - static_cast<std::ptrdiff_t>(changed.y) * pitch -
-                       static_cast<std::ptrdiff_t>(changed.x) * 4;
-        scaleRaster(surface, colours_, 1, origin, pitch, changed);
-        SDL_UnlockTexture(texture_);
+    if (changed) {
+        const SDL_Rect part{changed->x, changed->y, changed->width, changed->height};
+        if (SDL_LockTexture(texture_, &part, &pixels, &pitch) == 0) {
+            // The locked pixels begin at the part's corner.
+            auto* origin = static_cast<std::uint8_t*>(pixels) - static_cast<std::ptrdiff_t>(changed->y) * pitch -
+                           static_cast<std::ptrdiff_t>(changed->x) * 4;
+            scaleRaster(surface, colours_, 1, origin, pitch, *changed);
+            SDL_UnlockTexture(texture_);
+        }
     }
+    const bool captionShown = (captionChanged || captionTexture_ == nullptr) ? drawCaptionTexture() : !caption_.empty();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect target = asSdlRect(target_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    if (captionShown && captionTexture_ != nullptr) {
+        const SDL_Rect box = asSdlRect(captionLayout_.box);
+        SDL_RenderCopy(renderer_, captionTexture_, nullptr, &box);
+    }
     SDL_RenderPresent(renderer_);
 }
 
-void Presenter::presentFrameBuffer(const DisplaySurface& surface, RasterRect changed) {
+bool Presenter::drawCaptionTexture() {
+    const Placement& box = captionLayout_.box;
+    if (caption_.empty() || box.width <= 0 || box.height <= 0) return false;
+    if (captionTexture_ == nullptr) {
+        captionTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, box.width,
+                                            box.height);
+        if (captionTexture_ == nullptr) return false;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(captionTexture_, nullptr, &pixels, &pitch) != 0) return false;
+    drawCaption(caption_, captionLayout_, colours_[defaultForeground], colours_[background],
+                static_cast<std::uint8_t*>(pixels), pitch);
+    SDL_UnlockTexture(captionTexture_);
+    return true;
+}
+
+void Presenter::presentFrameBuffer(const DisplaySurface& surface, std::optional<RasterRect> changed) {
     if (SDL_MUSTLOCK(frameBuffer_) && SDL_LockSurface(frameBuffer_) != 0) return;
     if (!bordersDrawn_) SDL_FillRect(frameBuffer_, nullptr, SDL_MapRGB(frameBuffer_->format, 0, 0, 0));
     const int factor = target_.width / rasterWidth;
-    if (factor >= 1) {
+    if (changed && factor >= 1) {
         auto* origin = static_cast<std::uint8_t*>(frameBuffer_->pixels) +
                        static_cast<std::ptrdiff_t>(target_.y) * frameBuffer_->pitch +
                        static_cast<std::ptrdiff_t>(target_.x) * 4;
-        scaleRaster(surface, colours_, factor, origin, frameBuffer_->pitch, changed);
+        scaleRaster(surface, colours_, factor, origin, frameBuffer_->pitch, *changed);
     }
     if (SDL_MUSTLOCK(frameBuffer_)) SDL_UnlockSurface(frameBuffer_);
-    SDL_Rect sent = asSdlRect(target_);
-    if (factor < 1) {
+    std::array<SDL_Rect, 2> sent{};
+    int parts = 0;
+    if (changed && factor < 1) {
         // An output smaller than the raster: the one case that is not a whole factor.
         SDL_Surface* raster = SDL_CreateRGBSurfaceWithFormat(0, rasterWidth, rasterHeight, 32,
                                                              frameBuffer_->format->format);
@@ -281,16 +314,28 @@ void Presenter::presentFrameBuffer(const DisplaySurface& surface, RasterRect cha
         SDL_Rect target = asSdlRect(target_);
         SDL_BlitScaled(raster, nullptr, frameBuffer_, &target);
         SDL_FreeSurface(raster);
-    } else {
+        sent[parts++] = asSdlRect(target_);
+    } else if (changed) {
         // Only what changed goes to the display.
-        sent = {target_.x + changed.x * factor, target_.y + changed.y * factor, changed.width * factor,
-                changed.height * factor};
+        sent[parts++] = {target_.x + changed->x * factor, target_.y + changed->y * factor, changed->width * factor,
+                         changed->height * factor};
     }
-    if (bordersDrawn_) {
-        SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
-    } else {
+    // Over whatever the picture just put under it.
+    const Placement& box = captionLayout_.box;
+    if (!caption_.empty() && box.width > 0 && box.height > 0) {
+        if (SDL_MUSTLOCK(frameBuffer_) && SDL_LockSurface(frameBuffer_) != 0) return;
+        auto* corner = static_cast<std::uint8_t*>(frameBuffer_->pixels) +
+                       static_cast<std::ptrdiff_t>(box.y) * frameBuffer_->pitch + static_cast<std::ptrdiff_t>(box.x) * 4;
+        drawCaption(caption_, captionLayout_, colours_[defaultForeground], colours_[background], corner,
+                    frameBuffer_->pitch);
+        if (SDL_MUSTLOCK(frameBuffer_)) SDL_UnlockSurface(frameBuffer_);
+        sent[parts++] = asSdlRect(box);
+    }
+    if (!bordersDrawn_) {
         SDL_UpdateWindowSurface(window_);
         bordersDrawn_ = true;
+    } else if (parts > 0) {
+        SDL_UpdateWindowSurfaceRects(window_, sent.data(), parts);
     }
 }
 
@@ -339,9 +384,14 @@ void Presenter::resized() {
         return;
     }
     target_ = letterbox(width, height);
+    captionLayout_ = captionLayout(width, height);
+    // A box of another size takes a texture of its size.
+    if (captionTexture_ != nullptr) SDL_DestroyTexture(captionTexture_);
+    captionTexture_ = nullptr;
 }
 
 void Presenter::abandon() {
+    captionTexture_ = nullptr;
     texture_ = nullptr;
     renderer_ = nullptr;
     frameBuffer_ = nullptr;
@@ -354,9 +404,11 @@ void Presenter::close() {
     shmFrames_.reset();
     compositor_.reset();
     frameHeld_ = false;
+    if (captionTexture_ != nullptr) SDL_DestroyTexture(captionTexture_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);  // its frame buffer goes with it
+    captionTexture_ = nullptr;
     texture_ = nullptr;
     renderer_ = nullptr;
     frameBuffer_ = nullptr;

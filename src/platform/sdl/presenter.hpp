@@ -17,7 +17,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/raster/caption.hpp"
 #include "platform/raster/changed_region.hpp"
 #include "platform/raster/raster_scaling.hpp"
 #include "platform/wayland/compositor_link.hpp"
@@ -59,9 +61,10 @@ public:
     // The time between two frames: the screen's refresh period, at most 1/30 s.
     Nanoseconds framePeriod() const { return framePeriod_; }
 
-    // Shows the surface as it stands, sending only what changed since the last frame; false,
-    // and nothing sent, when nothing did.
-    bool present(const DisplaySurface& surface);
+    // Shows the surface as it stands, sending only what changed since the last frame, with
+    // `caption` drawn over it after scaling. True when the picture changed (a caption that
+    // changed alone is sent, but is no frame).
+    bool present(const DisplaySurface& surface, std::string_view caption);
     // The output's size changed, or its contents were lost.
     void resized();
     // Closes the window (a full screen returns as it was) and lets the video go.
@@ -77,8 +80,9 @@ private:
     xdg_toplevel* waylandToplevel() const;
     bool createRenderer();
     bool takeFrameBuffer();
-    void presentTexture(const DisplaySurface& surface, RasterRect changed);
-    void presentFrameBuffer(const DisplaySurface& surface, RasterRect changed);
+    void presentTexture(const DisplaySurface& surface, std::optional<RasterRect> changed, bool captionChanged);
+    void presentFrameBuffer(const DisplaySurface& surface, std::optional<RasterRect> changed);
+    bool drawCaptionTexture();
 
     SDL_Window* window_ = nullptr;
     bool videoStarted_ = false;
@@ -87,11 +91,14 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     SDL_Surface* frameBuffer_ = nullptr;
+    SDL_Texture* captionTexture_ = nullptr;  // the caption's box, for the renderer
     bool bordersDrawn_ = false;
     // On Wayland: our line to the compositor, and our buffers unless the user chose a renderer.
     std::unique_ptr<CompositorLink> compositor_;
     std::unique_ptr<ShmFrames> shmFrames_;
     bool frameHeld_ = false;  // a frame waited for the compositor to ask for it
+    std::string caption_;
+    CaptionLayout captionLayout_;
     ShownPicture shown_;
     std::array<std::uint32_t, 16> colours_{};
 

@@ -24,7 +24,9 @@ public:
     std::optional<std::string> open() override;
     bool isOpen() const override { return presenter_.isOpen(); }
     Nanoseconds framePeriod() const override { return presenter_.framePeriod(); }
-    bool present(const DisplaySurface& surface) override { return presenter_.present(surface); }
+    bool present(const DisplaySurface& surface, std::string_view caption) override {
+        return presenter_.present(surface, caption);
+    }
     ScreenNews service() override;
     std::optional<std::string> lost() const override;
     void close() override;

@@ -46,30 +46,44 @@ void ShmFrames::resized(int width, int height) {
         width_ = width;
         height_ = height;
         target_ = letterbox(width, height);
+        captionLayout_ = captionLayout(width, height);
     }
     for (const auto& buffer : buffers_) buffer->bordersDrawn = false;
     shown_.forget();
     wholeWindowNew_ = true;
 }
 
-bool ShmFrames::present(const DisplaySurface& surface) {
+bool ShmFrames::present(const DisplaySurface& surface, std::string_view caption) {
     link_.takeEvents();
     if (link_.waitingForFrame() || width_ <= 0 || height_ <= 0) return false;
+    const bool captionChanged = caption != caption_;
+    // A caption taken away leaves the whole window to be drawn again.
+    if (captionChanged && caption.empty()) resized(width_, height_);
     const std::optional<RasterRect> changed = shown_.changedIn(surface);
-    if (!changed) return false;
+    if (!changed && !captionChanged) return false;
     Buffer* buffer = freeBuffer();
     if (buffer == nullptr) return false;
+    caption_ = caption;
     write(*buffer, surface);
+    // Over whatever the picture just put under it, in each buffer as it is sent.
+    const Placement& box = captionLayout_.box;
+    const bool captioned = !caption_.empty() && box.width > 0 && box.height > 0;
+    if (captioned) {
+        drawCaption(caption_, captionLayout_, colours_[defaultForeground], colours_[background],
+                    buffer->pixels + static_cast<std::ptrdiff_t>(box.y) * width_ * 4 + static_cast<std::ptrdiff_t>(box.x) * 4,
+                    width_ * 4);
+    }
     wl_surface* target = link_.surface();
     link_.requestFrame();
     wl_surface_attach(target, buffer->buffer, 0, 0);
-    damage(*changed);
+    if (changed) damage(*changed);
+    if (captioned) damageArea(box.x, box.y, box.width, box.height);
     wl_surface_commit(target);
     link_.flush();
     buffer->busy = true;
-    shown_.shown(surface, *changed);
+    if (changed) shown_.shown(surface, *changed);
     wholeWindowNew_ = false;
-    return true;
+    return changed.has_value();
 }
 
 ShmFrames::Buffer* ShmFrames::freeBuffer() {
@@ -131,7 +145,6 @@ void ShmFrames::write(Buffer& buffer, const DisplaySurface& surface) const {
 }
 
 void ShmFrames::damage(RasterRect changed) const {
-    wl_surface* target = link_.surface();
     const int factor = target_.width / rasterWidth;
     int x = 0;
     int y = 0;
@@ -149,6 +162,11 @@ void ShmFrames::damage(RasterRect changed) const {
             height = changed.height * factor;
         }
     }
+    damageArea(x, y, width, height);
+}
+
+void ShmFrames::damageArea(int x, int y, int width, int height) const {
+    wl_surface* target = link_.surface();
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(target)) >= bufferDamageVersion) {
         wl_surface_damage_buffer(target, x, y, width, height);
     } else {

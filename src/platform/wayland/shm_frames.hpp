@@ -10,8 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/raster/caption.hpp"
 #include "platform/raster/changed_region.hpp"
 #include "platform/raster/raster_scaling.hpp"
 #include "runtime/screen.hpp"
@@ -32,9 +35,10 @@ public:
     // The window is now width × height pixels (or lost what it showed): the next frame is sent
     // whole, in buffers of that size.
     void resized(int width, int height);
-    // Shows the surface as it stands; false, and nothing sent, when nothing changed, when the
-    // compositor has not asked for the frame yet, or when no buffer is free.
-    bool present(const DisplaySurface& surface);
+    // Shows the surface as it stands, with `caption` over it (none when empty); false when the
+    // picture did not change (a new caption alone is sent, but is no frame), when the compositor
+    // has not asked for the frame yet, or when no buffer is free.
+    bool present(const DisplaySurface& surface, std::string_view caption);
 
     // A buffer: its memory, and the picture it holds.
     struct Buffer {
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<Buffer> newBuffer() const;
     void write(Buffer& buffer, const DisplaySurface& surface) const;
     void damage(RasterRect changed) const;
+    void damageArea(int x, int y, int width, int height) const;
     void dropBuffers();
 
     CompositorLink& link_;
@@ -60,6 +65,8 @@ private:
     Placement target_;
     ShownPicture shown_;  // what the compositor shows
     bool wholeWindowNew_ = true;
+    std::string caption_;
+    CaptionLayout captionLayout_;
     std::array<std::uint32_t, 16> colours_{};
 };
 

@@ -6,6 +6,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/options/usage_error.hpp"
+#include "platform/raster/caption.hpp"
 #include "platform/raster/changed_region.hpp"
 #include "platform/raster/raster_scaling.hpp"
 #include "platform/x11/x_server_probe.hpp"
@@ -77,9 +79,24 @@ struct XWindowScreen::State {
     Placement target{};
     std::array<std::uint32_t, 16> colours{};
 
+    std::string caption;
+    CaptionLayout captionLayout;
+
     bool createImage();
     void freeImage(bool tellServer);
+    // Sends `part` of the image to the window.
+    void put(const Placement& part);
 };
+
+void XWindowScreen::State::put(const Placement& part) {
+    const auto width = static_cast<unsigned>(part.width);
+    const auto height = static_cast<unsigned>(part.height);
+    if (sharedAttached) {
+        XShmPutImage(display, window, gc, image, part.x, part.y, part.x, part.y, width, height, False);
+    } else {
+        XPutImage(display, window, gc, image, part.x, part.y, part.x, part.y, width, height);
+    }
+}
 
 bool XWindowScreen::State::createImage() {
     const int width = attributes.width;
@@ -122,6 +139,7 @@ bool XWindowScreen::State::createImage() {
     if (image->bits_per_pixel != 32) return false;
     std::memset(image->data, 0, static_cast<std::size_t>(image->bytes_per_line) * height);
     target = letterbox(width, height);
+    captionLayout = trazolin::captionLayout(width, height);
     bordersSent = false;
     shown.forget();
     return true;
@@ -242,45 +260,56 @@ ScreenNews XWindowScreen::service() {
 
 bool XWindowScreen::gone() const { return state_->destroyed || windowErrored; }
 
-bool XWindowScreen::present(const DisplaySurface& surface) {
+bool XWindowScreen::present(const DisplaySurface& surface, std::string_view caption) {
     State& s = *state_;
     if (!s.open || s.image == nullptr || gone()) return false;
+    const bool captionChanged = caption != s.caption;
+    if (captionChanged && caption.empty()) {
+        // A caption taken away leaves the whole window to be drawn again.
+        s.bordersSent = false;
+        s.shown.forget();
+    }
     const std::optional<RasterRect> changed = s.shown.changedIn(surface);
-    if (!changed) return false;
+    if (!changed && !captionChanged) return false;
+    s.caption = caption;
     const Placement& t = s.target;
-    auto* origin = reinterpret_cast<std::uint8_t*>(s.image->data) + static_cast<std::ptrdiff_t>(t.y) * s.image->bytes_per_line +
-                   static_cast<std::ptrdiff_t>(t.x) * 4;
     const int factor = t.width / rasterWidth;
-    if (factor >= 1) {
-        scaleRaster(surface, s.colours, factor, origin, s.image->bytes_per_line, *changed);
-    } else {
-        sampleRaster(surface, s.colours, t.width, t.height, origin, s.image->bytes_per_line);
-    }
-    // The black borders go once after each change of size or exposure; then only what changed
-    // (the whole picture when it is sampled down).
-    Placement part{0, 0, s.attributes.width, s.attributes.height};
-    if (s.bordersSent) {
-        part = t;
+    std::array<Placement, 2> parts{};
+    int count = 0;
+    if (changed) {
+        auto* origin = reinterpret_cast<std::uint8_t*>(s.image->data) +
+                       static_cast<std::ptrdiff_t>(t.y) * s.image->bytes_per_line + static_cast<std::ptrdiff_t>(t.x) * 4;
         if (factor >= 1) {
-            part = {t.x + changed->x * factor, t.y + changed->y * factor, changed->width * factor,
-                    changed->height * factor};
+            scaleRaster(surface, s.colours, factor, origin, s.image->bytes_per_line, *changed);
+        } else {
+            sampleRaster(surface, s.colours, t.width, t.height, origin, s.image->bytes_per_line);
         }
+        // Only what changed (the whole picture when it is sampled down).
+        parts[count++] = factor >= 1 ? Placement{t.x + changed->x * factor, t.y + changed->y * factor,
+                                                 changed->width * factor, changed->height * factor}
+                                     : t;
     }
-    const int x = part.x;
-    const int y = part.y;
-    const auto width = static_cast<unsigned>(part.width);
-    const auto height = static_cast<unsigned>(part.height);
-    if (s.sharedAttached) {
-        XShmPutImage(s.display, s.window, s.gc, s.image, x, y, x, y, width, height, False);
-    } else {
-        XPutImage(s.display, s.window, s.gc, s.image, x, y, x, y, width, height);
+    // Over whatever the picture just put under it.
+    const Placement& box = s.captionLayout.box;
+    if (!s.caption.empty() && box.width > 0 && box.height > 0) {
+        auto* corner = reinterpret_cast<std::uint8_t*>(s.image->data) +
+                       static_cast<std::ptrdiff_t>(box.y) * s.image->bytes_per_line + static_cast<std::ptrdiff_t>(box.x) * 4;
+        drawCaption(s.caption, s.captionLayout, s.colours[defaultForeground], s.colours[background], corner,
+                    s.image->bytes_per_line);
+        parts[count++] = box;
     }
+    // The black borders go once after each change of size or exposure, with everything else.
+    if (!s.bordersSent) {
+        parts[0] = {0, 0, s.attributes.width, s.attributes.height};
+        count = 1;
+    }
+    for (int at = 0; at < count; ++at) s.put(parts[static_cast<std::size_t>(at)]);
     s.bordersSent = true;
-    s.shown.shown(surface, *changed);
+    if (changed) s.shown.shown(surface, *changed);
     // Waits until the server has taken the picture: shared memory must not change under it,
     // and a window that went meanwhile is known at once.
     XSync(s.display, False);
-    return true;
+    return changed.has_value();
 }
 
 void XWindowScreen::close() {

@@ -37,7 +37,7 @@ public:
     std::optional<std::string> open() override;
     bool isOpen() const override;
     Nanoseconds framePeriod() const override { return nanosecondsPerSecond / 60; }
-    bool present(const DisplaySurface& surface) override;
+    bool present(const DisplaySurface& surface, std::string_view caption) override;
     // Closed when the window was destroyed (or can no longer be drawn into).
     ScreenNews service() override;
     std::optional<std::string> lost() const override;

@@ -14,7 +14,7 @@ def step_pictures(binary, options, last_step, path):
     """The RGB picture after each step from 0 (start-up) to `last_step`, in order, of a headless
     run with `options`, recorded at `path`."""
     subprocess.run([binary, "--headless", *options, "--steps", str(last_step + 1), "--pace", RATE,
-                    "--record", path, "--fps", RATE], stdin=subprocess.DEVNULL, check=True, timeout=120)
+                    "--record", path, "--record-fps", RATE], stdin=subprocess.DEVNULL, check=True, timeout=120)
     # The GIF holds a changed picture once, for as long as it stands: decoded at its rate, each
     # frame is one step again.
     decoder = subprocess.Popen(["ffmpeg", "-v", "error", "-i", path, "-vf", "fps=" + RATE,

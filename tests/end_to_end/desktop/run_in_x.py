@@ -401,6 +401,10 @@ def scenario_sound(s):
     check(took >= 4.5, f"no sound device: 2500 steps took {took:.2f} s")
     check_same_tones(tones(wave_samples(silent)), expected, "no sound device: the rendered tones", 0.01,
                      same_run=False)
+    # With tones off no tone ever needs the device, and nothing is said of it.
+    process = s.start("--steps", "500", env=env)
+    status, _ = s.finish(process, timeout=60)
+    check(status == 0 and s.stderr == "", f"no sound device, tones off: exit status {status}, {s.stderr!r}")
 
 
 def scenario_input_pause(s):
@@ -529,6 +533,43 @@ def scenario_record(s):
           f"{lags[worst]} steps behind the pace; at most {RECORD_LAG_LIMIT} may be")
 
 
+# The caption's box in a 640 × 480 window, as the program lays it out: 4 pixels off the bottom left
+# corner, 87 × 11.
+CAPTION_BOX = (4, 480 - 4 - 11, 87, 11)
+
+
+def scenario_frame_rate(s):
+    # --fps draws the frame rate over the picture in the window's bottom left corner, after
+    # scaling: the window shows it, and neither the picture file nor the recording holds it.
+    picture, video = s.path("frame-rate.png"), s.path("frame-rate.gif")
+    process = s.start("--fps", "--png", picture, "--record", video, stdin=subprocess.PIPE)
+    window = s.window()
+    process.stdin.write(b"6" * 200 + b"2" * 150)
+    process.stdin.flush()
+    # The rate is told once a second.
+    time.sleep(2.5)
+    shot = s.path("frame-rate-window.png")
+    subprocess.run(["import", "-window", window, "png:" + shot], env=s.env, check=True, timeout=30)
+    process.stdin.close()
+    process.stdin = None
+    status, _ = s.finish(process)
+    check(status == 0, f"frame rate: exit status {status}")
+    check(s.stderr == "", f"frame rate: standard error holds {s.stderr!r}")
+    (width, _), shot_pixels = rgb_pixels(shot)
+    _, pixels = rgb_pixels(picture)
+    x, y, box_width, box_height = CAPTION_BOX
+    inside = {3 * (row * width + column) for row in range(y, y + box_height) for column in range(x, x + box_width)}
+    outside_differs = [at for at in range(0, len(pixels), 3) if at not in inside and pixels[at:at + 3] != shot_pixels[at:at + 3]]
+    check(not outside_differs, f"frame rate: {len(outside_differs)} pixels outside the caption differ from the picture")
+    box = [shot_pixels[at:at + 3] for at in sorted(inside)]
+    check(set(box) == {b"\0\0\0", b"\xff\xff\xff"}, f"frame rate: the caption holds the colours {set(box)}")
+    inked = box.count(b"\xff\xff\xff")
+    check(inked > 60, f"frame rate: only {inked} pixels of the caption are inked")
+    check(any(pixels[at:at + 3] != shot_pixels[at:at + 3] for at in inside), "frame rate: the picture file holds the caption")
+    frames, _, _ = gif_frames(video)
+    check(frames[-1] == hashlib.sha256(pixels).digest(), "frame rate: the recording's last frame is not the picture")
+
+
 def scenario_display_lost(s):
     # The X server goes away under a running window: the run ends as for a closed window, every
     # output written and nothing staged left behind, with one line and status 1.
@@ -564,6 +605,7 @@ SCENARIOS = {
     "record": scenario_record,
     "display_lost": scenario_display_lost,
     "random_seed": scenario_random_seed,
+    "frame_rate": scenario_frame_rate,
 }
 
 

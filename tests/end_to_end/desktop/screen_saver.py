@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The program drawing into another program's window, in an X server of its own: run by the real
-XScreenSaver as one of its hacks, and in a window that this test made and resizes.
+XScreenSaver as one of its hacks, in its settings program's preview with every combination of the
+settings file's options, and in a window that this test made and resizes.
 
 Each screenshot is taken with the program stopped (SIGSTOP), and must equal, pixel for pixel, the
 headless picture of the same seed at some step at or before the step the run recorded at its end,
@@ -19,6 +20,7 @@ import sys
 import time
 
 from headless_steps import RASTER, step_pictures
+from settings_file import check_structure, command_lines
 from x_session import (Failure, check, program_env, rgb_pixels, run_scenarios, screenshot, wait_for,
                        window_exists)
 
@@ -142,9 +144,9 @@ def still_screenshot(env, window, process_id, path):
 # In a window the test made
 
 class HeldWindow:
-    def __init__(self, x_tool, env, width, height):
-        self.process = subprocess.Popen([x_tool, "hold", str(width), str(height)], env=env, text=True,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    def __init__(self, x_tool, env, width, height, x=0, y=0):
+        self.process = subprocess.Popen([x_tool, "hold", str(width), str(height), str(x), str(y)], env=env,
+                                        text=True, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.id = self.process.stdout.readline().strip()
         check(self.id.startswith("0x"), "x_window_tool made no window")
 
@@ -313,6 +315,52 @@ def reap(process_id, timeout=10):
     raise Failure(f"process {process_id} was not seen to end")
 
 
+class SaverHome:
+    """What the saver and its settings program run with: a copy of the program that their user
+    may run, and a home whose ~/.xscreensaver lists `lines` (each the program's arguments) and
+    selects the first. XScreenSaver will not run hacks as root: as root, both run as nobody, and
+    the copy sits in a folder that nobody may enter (a checkout under /root is closed to others)."""
+
+    def __init__(self, args, server, directory, lines):
+        os.chmod(directory, 0o755)
+        self.program = os.path.join(directory, "trazolin")
+        shutil.copy(args.binary, self.program)
+        # Its desktop library goes with it: the program loads it from beside itself.
+        shutil.copy(os.path.join(os.path.dirname(args.binary), "trazolin-desktop.so"), directory)
+        self.home, self.out = os.path.join(directory, "home"), os.path.join(directory, "out")
+        os.mkdir(self.home)
+        os.mkdir(self.out)
+        programs = "".join(f"  {' '.join([self.program, *line])} \\n\\\n" for line in lines)
+        settings = os.path.join(self.home, ".xscreensaver")
+        with open(settings, "w") as f:
+            f.write("mode: one\nselected: 0\nfade: False\nunfade: False\nlock: False\nsplash: False\n"
+                    f"dpmsEnabled: False\ntimeout: 60\ncaptureStderr: False\nprograms: \\\n{programs}\n")
+        self.user = []
+        if os.geteuid() == 0:
+            for path in (self.home, self.out, settings):
+                shutil.chown(path, "nobody", "nogroup")
+            self.user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        self.env = program_env(server.display, HOME=self.home)
+        self.moved_logs = sanitizer_files_in(self.env, self.out)
+
+    def start(self, command, log_path):
+        self.log = open(log_path, "wb")
+        return subprocess.Popen(self.user + command, env=self.env, stdin=subprocess.DEVNULL, stdout=self.log,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+
+    def stop(self, process):
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(10)
+        self.log.close()
+        put_sanitizer_logs_back(self.moved_logs, self.out)
+
+
+def program_lines_said(log_path):
+    """What the program said on standard error, which the saver passes on to its own."""
+    with open(log_path, encoding="utf-8", errors="replace") as f:
+        return [line for line in f if line.startswith("trazolin:")]
+
+
 # The saver's list, as ~/.xscreensaver writes it: the program with no say in where it draws,
 # and as the saver's settings write it, with --root, which the saver's window stands in for.
 SAVER_RUNS = (("no place given", []), ("--root", ["--root"]))
@@ -320,34 +368,13 @@ SAVER_RUNS = (("no place given", []), ("--root", ["--root"]))
 
 def scenario_xscreensaver(args, server, directory):
     set_child_subreaper()
-    # XScreenSaver will not run hacks as root: as root, the saver runs as nobody, with a copy of
-    # the program in a folder that nobody may enter (a checkout under /root is closed to others).
-    as_root = os.geteuid() == 0
-    os.chmod(directory, 0o755)
-    program = os.path.join(directory, "trazolin")
-    shutil.copy(args.binary, program)
-    # Its desktop library goes with it: the program loads it from beside itself.
-    shutil.copy(os.path.join(os.path.dirname(args.binary), "trazolin-desktop.so"), directory)
-    home, out = os.path.join(directory, "home"), os.path.join(directory, "out")
-    os.mkdir(home)
-    os.mkdir(out)
+    out = os.path.join(directory, "out")
     records = [os.path.join(out, f"run-{n}.keys") for n in range(len(SAVER_RUNS))]
-    programs = "".join(f"  {' '.join([program, *options, '--seed', SEED, '--record-keys', record])} \\n\\\n"
-                       for (_, options), record in zip(SAVER_RUNS, records))
-    with open(os.path.join(home, ".xscreensaver"), "w") as f:
-        f.write("mode: one\nselected: 0\nfade: False\nunfade: False\nlock: False\nsplash: False\n"
-                f"dpmsEnabled: False\ntimeout: 60\ncaptureStderr: False\nprograms: \\\n{programs}\n")
-    user = []
-    if as_root:
-        for path in (home, out, os.path.join(home, ".xscreensaver")):
-            shutil.chown(path, "nobody", "nogroup")
-        user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
-    env = program_env(server.display, HOME=home)
-    moved_logs = sanitizer_files_in(env, out)
+    saver_home = SaverHome(args, server, directory, [[*options, "--seed", SEED, "--record-keys", record]
+                                                     for (_, options), record in zip(SAVER_RUNS, records)])
+    program, user, env = saver_home.program, saver_home.user, saver_home.env
     log_path = os.path.join(directory, "xscreensaver.log")
-    log = open(log_path, "wb")
-    saver = subprocess.Popen(user + ["xscreensaver", "--no-splash", "--verbose"], env=env, stdin=subprocess.DEVNULL,
-                             stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    saver = saver_home.start(["xscreensaver", "--no-splash", "--verbose"], log_path)
 
     def command(*words):
         return subprocess.run(user + ["xscreensaver-command", *words], env=env, capture_output=True, timeout=20)
@@ -369,19 +396,100 @@ def scenario_xscreensaver(args, server, directory):
             check(status == 0, f"{what}: after -deactivate, exit status {status}")
             check(not processes_running(program), f"{what}: the program is still running after -deactivate")
     finally:
-        os.killpg(saver.pid, signal.SIGTERM)
-        saver.wait(10)
-        log.close()
-        put_sanitizer_logs_back(moved_logs, out)
-    # The saver passes the program's standard error on to its own.
-    with open(log_path, encoding="utf-8", errors="replace") as f:
-        said = [line for line in f if line.startswith("trazolin:")]
+        saver_home.stop(saver)
+    said = program_lines_said(log_path)
     check(not said, f"the program said {said!r}")
     steps_shown(args.binary, directory, [(shot, ended_after(record), f"the saver's window, {what}")
                                          for (what, _), shot, record in zip(SAVER_RUNS, shots, records)])
 
 
-SCENARIOS = {"window_id": scenario_window_id, "xscreensaver": scenario_xscreensaver}
+# In the saver's settings program
+
+def settings_preview(args, server, directory, line):
+    """The command line and environment with which XScreenSaver's settings program runs the
+    program's `line` (its arguments) in its preview pane, seen while the preview runs; the
+    preview must still be running two seconds later."""
+    saver_home = SaverHome(args, server, directory, [line])
+    log_path = os.path.join(directory, "settings.log")
+    settings = saver_home.start(["xscreensaver-settings", "--debug"], log_path)
+    try:
+        preview = wait_for(lambda: processes_running(saver_home.program), "the settings program's preview", 30)[0]
+        with open(f"/proc/{preview}/cmdline", "rb") as f:
+            command = [word.decode() for word in f.read().split(b"\0")[:-1]]
+        environment = environment_of(preview)
+        time.sleep(2)
+        check(preview in processes_running(saver_home.program), f"the preview of {line} ended within two seconds")
+    finally:
+        saver_home.stop(settings)
+    said = program_lines_said(log_path)
+    check(not said, f"the preview of {line} said {said!r}")
+    window = environment.get("XSCREENSAVER_WINDOW")
+    check(window, "the preview was started without XSCREENSAVER_WINDOW")
+    check(command[0] == saver_home.program, f"the preview's command {command}")
+    return command[1:], window, environment
+
+
+def run_as_previewed(args, env, lines, window_option):
+    """Each line run as the preview runs it, side by side, in a window of a preview pane's size
+    (sampled down): every run draws for two seconds without a word, and ends at SIGTERM, status 0."""
+    width, height = 316, 237
+    windows, runs = [], []
+    try:
+        for at, line in enumerate(lines):
+            window = HeldWindow(args.x_tool, env, width, height, (at % 4) * (width + 4), (at // 4) * (height + 4))
+            windows.append(window)
+            runs.append(subprocess.Popen([args.binary, *line, *window_option(window.id)],
+                                         env=dict(env, XSCREENSAVER_WINDOW=window.id), stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True))
+        time.sleep(2)
+        for line, window, run in zip(lines, windows, runs):
+            if run.poll() is not None:
+                raise Failure(f"{' '.join(line)}: ended within two seconds, status {run.returncode}, "
+                              f"{run.stderr.read()!r}")
+            shot = subprocess.run(["import", "-window", window.id, "-depth", "8", "rgb:-"], env=env, capture_output=True,
+                                  check=True, timeout=30).stdout
+            # Above the frame rate's caption, the picture: a slow show of few pixels, sampled
+            # down, may show only a few of them yet.
+            picture = shot[:3 * width * (height - 20)]
+            check(picture.count(b"\0") < len(picture), f"{' '.join(line)}: nothing is drawn in the window")
+    finally:
+        for run in runs:
+            if run.poll() is None:
+                run.send_signal(signal.SIGTERM)
+        for line, run in zip(lines, runs):
+            _, errors = run.communicate(timeout=10)
+            check(run.returncode == 0 and not errors,
+                  f"{' '.join(line)}: after SIGTERM, status {run.returncode}, {errors!r}")
+        for window in windows:
+            window.tell("destroy")
+            window.close()
+
+
+def scenario_settings(args, server, directory):
+    """Every combination of the settings file's options, run as XScreenSaver's settings program
+    runs it in its preview pane: the line it writes (with the file's --root), the pane's window id
+    after it, and the window in XSCREENSAVER_WINDOW."""
+    check_structure()
+    lines = command_lines()
+    check(all(line[:1] == ["--root"] for line in lines), "a settings line without the file's --root")
+    # The settings program's own preview, of the first combination and of the last.
+    os.chmod(directory, 0o755)
+    forms = []
+    for name, line in (("first", lines[0]), ("last", lines[-1])):
+        folder = os.path.join(directory, name)
+        os.mkdir(folder)
+        command, window, _ = settings_preview(args, server, folder, line)
+        check(command[:len(line)] == line, f"the preview runs {command}, not {line}")
+        forms.append(command[len(line):])
+        check(forms[-1] == ["--window-id", window], f"the preview adds {forms[-1]}, not the pane's window id")
+    # Then every combination as the preview runs it, a batch of windows at a time.
+    env = program_env(server.display)
+    for first in range(0, len(lines), 16):
+        run_as_previewed(args, env, lines[first:first + 16], lambda window: ["--window-id", window])
+    print(f"settings: {len(lines)} combinations of the settings file, each drawn for two seconds as the preview runs it")
+
+
+SCENARIOS = {"window_id": scenario_window_id, "xscreensaver": scenario_xscreensaver, "settings": scenario_settings}
 
 
 def main():

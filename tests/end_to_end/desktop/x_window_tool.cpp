@@ -6,9 +6,11 @@
 //   x_window_tool numlock             print 1 when Num Lock is on, else 0
 //   x_window_tool numlock on|off      set it
 //   x_window_tool icon WINDOW_ID      print the size of the window's icon, or none
-//   x_window_tool hold WIDTH HEIGHT   make and show a window at 0,0 (white), print its id, then
-//                                     take lines from standard input, "resize W H" and "destroy",
-//                                     answering each with "done"; ends at the end of input
+//   x_window_tool hold WIDTH HEIGHT [X Y]
+//                                     make and show a window at X,Y (0,0 by default; white),
+//                                     print its id, then take lines from standard input,
+//                                     "resize W H" and "destroy", answering each with "done";
+//                                     ends at the end of input
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -76,10 +78,13 @@ int printIcon(Display* display, const char* idText) {
     return 0;
 }
 
-int holdWindow(Display* display, const char* widthText, const char* heightText) {
+int holdWindow(Display* display, const char* widthText, const char* heightText, const char* xText,
+               const char* yText) {
     const auto width = static_cast<unsigned>(std::strtoul(widthText, nullptr, 10));
     const auto height = static_cast<unsigned>(std::strtoul(heightText, nullptr, 10));
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0,
+    const int x = static_cast<int>(std::strtol(xText, nullptr, 10));
+    const int y = static_cast<int>(std::strtol(yText, nullptr, 10));
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, width, height, 0, 0,
                                               WhitePixel(display, DefaultScreen(display)));
     XMapWindow(display, window);
     XSync(display, False);
@@ -115,10 +120,12 @@ int main(int argc, char** argv) {
         status = numLock(display, argc == 3 ? argv[2] : nullptr);
     }
     if (argc == 3 && std::strcmp(argv[1], "icon") == 0) status = printIcon(display, argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "hold") == 0) status = holdWindow(display, argv[2], argv[3]);
+    if ((argc == 4 || argc == 6) && std::strcmp(argv[1], "hold") == 0) {
+        status = holdWindow(display, argv[2], argv[3], argc == 6 ? argv[4] : "0", argc == 6 ? argv[5] : "0");
+    }
     if (status == 2) {
         std::fprintf(stderr, "usage: x_window_tool close WINDOW_ID | numlock [on|off] | icon WINDOW_ID |"
-                             " hold WIDTH HEIGHT\n");
+                             " hold WIDTH HEIGHT [X Y]\n");
     }
     XCloseDisplay(display);
     return status;

@@ -216,7 +216,7 @@ TEST_F(RecordedRun, RecordingsThatCannotBeMadeAreRefusedBeforeTheRun) {
              {{"--record", file("run.avi")},
               "--record " + file("run.avi") + ": the format follows the file's extension, .gif, .mkv, .mp4 or .webm"},
              {{"--record", file("missing/run.gif")},
-              "cannot write " + file("missing/run.gif") + ": " + std::strerror(ENOENT)},
+              "--record " + file("missing/run.gif") + ": cannot write it: " + std::strerror(ENOENT)},
              {{"--record", fifo},
               "--record " + fifo + ": an MP4 is written with seeks, into a file only; a pipe or standard output "
                                    "takes .mkv, .webm or .gif"}}) {
@@ -281,7 +281,7 @@ TEST_F(RecordedRun, AFullDiskEndsInOneLineAndLeavesNoPartialFile) {
     const std::vector<std::string> left = test::namesIn(small);
     ::umount(small.c_str());
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardError, "trazolin: cannot write " + video + ": " + std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(result.standardError, "trazolin: --record " + video + ": cannot write it: " + std::strerror(ENOSPC) + "\n");
     EXPECT_TRUE(left.empty());
 }
 

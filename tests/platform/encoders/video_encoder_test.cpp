@@ -214,7 +214,7 @@ TEST_P(VideoFile, AFullDiskIsReportedWithItsCause) {
         encode(*encoder, frames, samples);
         ADD_FAILURE() << "a full disk went unnoticed";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "cannot write " + target() + ": " + std::strerror(ENOSPC));
+        EXPECT_EQ(std::string(error.what()), target() + ": cannot write it: " + std::strerror(ENOSPC));
     }
     ::close(descriptor);
 }
