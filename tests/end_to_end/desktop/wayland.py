@@ -411,6 +411,32 @@ def scenario_cut_step(s):
     run_in_x.scenario_cut_step(s)
 
 
+def scenario_frame_rate(s):
+    # --fps: our own buffers draw the frame rate over the picture, in the window's bottom left
+    # corner after scaling; everywhere else the window shows the picture, which holds no caption.
+    picture = s.path("frame-rate.png")
+    process = s.start("--fps", "--png", picture, stdin=subprocess.PIPE, window=False)
+    s.window(full_screen=True)
+    process.stdin.write(b"6" * 200 + b"2" * 150)
+    process.stdin.flush()
+    # The rate is told once a second.
+    time.sleep(2.5)
+    shot = s.content_shot("frame-rate-shot.png")
+    process.stdin.close()
+    process.stdin = None
+    status, _ = s.finish(process)
+    check(status == 0, f"frame rate: exit status {status}")
+    check(s.stderr == "", f"frame rate: standard error holds {s.stderr!r}")
+    (width, height), shown = rgb_pixels(shot)
+    expected = letterboxed(rgb_pixels(picture)[1], width, height)
+    differing = [at for at in range(0, len(shown), 3) if shown[at:at + 3] != expected[at:at + 3]]
+    check(len(differing) > 60, f"frame rate: only {len(differing)} pixels show a caption")
+    outside = [at for at in differing if (at // 3) % width >= width // 4 or (at // 3) // width < 3 * height // 4]
+    check(not outside, f"frame rate: {len(outside)} pixels beyond the bottom left corner differ from the picture")
+    colours = {shown[at:at + 3] for at in differing}
+    check(colours <= {b"\0\0\0", b"\xff\xff\xff"}, f"frame rate: the caption holds the colours {colours}")
+
+
 SCENARIOS = {
     "picture": scenario_picture,
     "keys": scenario_keys,
@@ -424,6 +450,7 @@ SCENARIOS = {
     "record": scenario_record,
     "sound": scenario_sound,
     "cut_step": scenario_cut_step,
+    "frame_rate": scenario_frame_rate,
 }
 # The scenarios that need two monitors.
 TWO_OUTPUTS = {"two_screens"}
