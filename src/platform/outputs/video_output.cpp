@@ -21,6 +21,10 @@ VideoOutput::VideoOutput(std::string path, int framesPerSecond, bool waitsForEnc
       framesPerSecond_(framesPerSecond),
       waitsForEncoder_(waitsForEncoder),
       makeReplay_(std::move(makeReplay)) {
+    if (format_ == VideoFormat::gif && framesPerSecond > gifFastestFrameRate) {
+        throw UsageError("--record " + path + " --fps " + std::to_string(framesPerSecond) + ": a GIF shows 1 to " +
+                         std::to_string(gifFastestFrameRate) + " frames a second, each for two hundredths at least");
+    }
     if (target_.straightThrough() && !videoFormatStreams(format_)) {
         throw UsageError("--record " + path + ": an MP4 is written with seeks, into a file only; "
                          "a pipe or standard output takes .mkv, .webm or .gif");

@@ -14,8 +14,8 @@ namespace trazolin {
 class VideoOutput final : public RunOutput {
 public:
     // Checks before anything runs that the format is known, that its encoders are at hand and
-    // that it can be written where `path` leads: throws UsageError (a wrong extension, a format
-    // that must seek written to a pipe, a missing encoder) or std::runtime_error (a path that
+    // that it can be written where `path` leads: throws UsageError (a wrong extension, a GIF
+    // faster than it can show, a format that must seek written to a pipe, a missing encoder) or std::runtime_error (a path that
     // cannot be created). The headless host `waitsForEncoder`: its steps keep no pace of their
     // own, so they wait for room rather than pile frames up.
     VideoOutput(std::string path, int framesPerSecond, bool waitsForEncoder, ReplayMaker makeReplay);
