@@ -217,7 +217,7 @@ TEST_P(VideoFile, AFullDiskIsReportedWithItsCause) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoFile,
                          testing::Values(FormatCase{VideoFormat::gif, "gif", true, "gif", ""},
-                                         FormatCase{VideoFormat::mkv, "mkv", true, "ffv1", "flac"},
+                                         FormatCase{VideoFormat::mkv, "mkv", true, "h264", "flac"},
                                          FormatCase{VideoFormat::mp4, "mp4", false, "h264", "aac"},
                                          FormatCase{VideoFormat::webm, "webm", false, "vp9", "opus"}),
                          [](const auto& info) { return std::string(info.param.name); });
