@@ -43,6 +43,8 @@ const std::vector<OptionRow>& optionTable() {
         fileOption("--wav", &Options::wavFile, "Write what the speaker played"),
         fileOption("--record", &Options::recordFile, "Record the run as FILE.gif, .mkv, .mp4 or .webm"),
         numberOption("--fps", &Options::framesPerSecond, 1, 120, "Frames a second of --record, 1 to 120; default 30"),
+        numberOption("--record-scale", &Options::recordScale, 1, 4,
+                     "Each pixel of --record as N x N, 1 to 4; default 1"),
         flagOption("--tones", &Options::tones, "Bounce tones on from the first step"),
         seedOption(),
         flagOption("--window", &Options::window, "a window instead of the whole screen").onlyOnTheDesktop(),
@@ -144,7 +146,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const char
     }
     if (!options.recordFile) {
         for (const OptionRow* given : reading.given) {
-            if (given->name == "--fps") return usageError("--fps goes only with --record");
+            if (given->name == "--fps" || given->name == "--record-scale") {
+                return usageError(std::string(given->name) + " goes only with --record");
+            }
         }
     }
     if (auto conflict = placesInConflict(reading)) return usageError(*conflict);

@@ -15,10 +15,11 @@ VideoFormat formatOf(const std::string& path) {
 
 } // namespace
 
-VideoOutput::VideoOutput(std::string path, int framesPerSecond, bool waitsForEncoder, ReplayMaker makeReplay)
+VideoOutput::VideoOutput(std::string path, int framesPerSecond, int scale, bool waitsForEncoder, ReplayMaker makeReplay)
     : target_("--record", path, OutputTarget::Content::binary),
       format_(formatOf(path)),
       framesPerSecond_(framesPerSecond),
+      scale_(scale),
       waitsForEncoder_(waitsForEncoder),
       makeReplay_(std::move(makeReplay)) {
     if (format_ == VideoFormat::gif && framesPerSecond > gifFastestFrameRate) {
@@ -34,7 +35,7 @@ VideoOutput::VideoOutput(std::string path, int framesPerSecond, bool waitsForEnc
 
 void VideoOutput::started(const DisplaySurface& surface, Nanoseconds at) {
     target_.open();
-    const VideoSettings settings{format_, framesPerSecond_, target_.descriptor(), target_.seekable(), target_.path()};
+    const VideoSettings settings{format_, framesPerSecond_, target_.descriptor(), target_.seekable(), target_.path(), scale_};
     recording_.emplace([settings] { return videoEncoders().open(settings); }, makeReplay_, framesPerSecond_,
                        waitsForEncoder_);
     recording_->started(surface, at);
