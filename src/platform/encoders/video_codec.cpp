@@ -45,6 +45,8 @@ void tune(AVCodecContext* codec, const VideoSettings& settings) {
         av_opt_set(codec->priv_data, "deadline", "realtime", 0);
         av_opt_set_int(codec->priv_data, "cpu-used", 8, 0);
         av_opt_set_int(codec->priv_data, "row-mt", 1, 0);
+        // A look-ahead only holds frames (some 28 MB of them) in realtime coding.
+        av_opt_set_int(codec->priv_data, "lag-in-frames", 0, 0);
         break;
     case VideoFormat::gif: break;
     }
