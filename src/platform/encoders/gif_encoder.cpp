@@ -17,15 +17,17 @@ unsigned coderCount() { return std::clamp(std::thread::hardware_concurrency(), 1
 } // namespace
 
 struct GifEncoder::Job {
-    std::vector<std::uint8_t> before, after;
-    bool first = false;
+    // The picture the frame before left, read where that frame's job holds it: its slot is
+    // taken again only once this frame has been written.
+    const std::vector<std::uint8_t>* before = nullptr;
+    std::vector<std::uint8_t> after;
     std::int64_t delay = 0;
     std::vector<std::uint8_t> bytes;
     bool coded = false;
 };
 
 GifEncoder::GifEncoder(const VideoSettings& settings)
-    : settings_(settings), out_(settings.descriptor), pending_(pictureSize), lastSubmitted_(pictureSize) {
+    : settings_(settings), out_(settings.descriptor), pending_(pictureSize) {
     if (settings.framesPerSecond < 1 || settings.framesPerSecond > gifFastestFrameRate) {
         throw std::invalid_argument("a GIF shows at most 50 frames a second");
     }
@@ -33,7 +35,12 @@ GifEncoder::GifEncoder(const VideoSettings& settings)
     const unsigned coders = coderCount();
     // Two frames a coder: one being coded, one waiting, so no coder waits for the writing.
     for (unsigned i = 0; i < 2 * coders; ++i) jobs_.push_back(std::make_unique<Job>());
-    for (unsigned i = 0; i < coders; ++i) coders_.emplace_back([this] { code(); });
+    try {
+        for (unsigned i = 0; i < coders; ++i) coders_.emplace_back([this] { code(); });
+    } catch (...) {
+        stopCoders();  // those already started
+        throw;
+    }
 }
 
 GifEncoder::~GifEncoder() { stopCoders(); }
@@ -82,12 +89,10 @@ void GifEncoder::finish(Nanoseconds length) {
 void GifEncoder::submit(const std::vector<std::uint8_t>& picture, std::int64_t delay) {
     while (submitted_ - written_ == jobs_.size()) writeOldest();
     Job& job = *jobs_[submitted_ % jobs_.size()];
-    job.first = submitted_ == 0;
-    job.before = lastSubmitted_;
+    job.before = submitted_ == 0 ? nullptr : &jobs_[(submitted_ - 1) % jobs_.size()]->after;
     job.after = picture;
     job.delay = delay;
     job.coded = false;
-    lastSubmitted_ = picture;
     {
         std::lock_guard lock(mutex_);
         ++submitted_;
@@ -121,7 +126,7 @@ void GifEncoder::code() {
             job = jobs_[taken_++ % jobs_.size()].get();
         }
         job->bytes.clear();
-        coder.code(job->first ? nullptr : job->before.data(), job->after.data(), job->delay, job->bytes);
+        coder.code(job->before != nullptr ? job->before->data() : nullptr, job->after.data(), job->delay, job->bytes);
         {
             std::lock_guard lock(mutex_);
             job->coded = true;

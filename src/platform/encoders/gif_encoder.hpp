@@ -49,7 +49,6 @@ private:
     std::vector<std::uint8_t> pending_;  // the latest picture, written once its delay is known
     std::int64_t pendingStart_ = 0;      // in hundredths
     bool holding_ = false;
-    std::vector<std::uint8_t> lastSubmitted_;
     std::int64_t frames_ = 0;
     bool finished_ = false;
 

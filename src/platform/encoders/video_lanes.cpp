@@ -41,7 +41,12 @@ VideoLanes::VideoLanes(const VideoSettings& settings, const LanePlan& plan, bool
       plan_(plan),
       room_(plan_.lanes == 1 ? oneLaneRoom : static_cast<std::size_t>(plan_.lanes * plan_.chunkFrames)),
       waiting_(static_cast<std::size_t>(plan_.lanes)) {
-    for (std::size_t lane = 0; lane < waiting_.size(); ++lane) threads_.emplace_back([this, lane] { code(lane); });
+    try {
+        for (std::size_t lane = 0; lane < waiting_.size(); ++lane) threads_.emplace_back([this, lane] { code(lane); });
+    } catch (...) {
+        stop();  // the lanes already started
+        throw;
+    }
 }
 
 VideoLanes::~VideoLanes() { stop(); }
