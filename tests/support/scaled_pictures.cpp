@@ -32,19 +32,22 @@ RgbFrame scaledRgb(const Colours& colours, int scale) {
                 at[2] = c.blue;
             }
         }
-        for (int copy = 1; copy < scale; ++copy) std::copy_n(row, rowBytes, row + static_cast<std::size_t>(copy) * rowBytes);
+        for (int copy = 1; copy < scale; ++copy) {
+            std::copy_n(row, rowBytes, row + static_cast<std::size_t>(copy) * rowBytes);
+        }
     }
     return rgb;
 }
 
 std::vector<Picture> decodeScaled(const std::string& path, int scale, const std::string& pixelFormat) {
-    const std::string raw = runTool("ffmpeg -v error -i '" + path + "' -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt " +
-                                    pixelFormat + " -");
+    const std::string raw = runTool("ffmpeg -v error -i '" + path +
+                                    "' -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt " + pixelFormat + " -");
     const std::size_t pixels = std::size_t{width} * height * static_cast<std::size_t>(scale * scale);
     const std::size_t size = pixelFormat == "yuv420p" ? pixels * 3 / 2 : pixels * 3;
     std::vector<Picture> frames;
     for (std::size_t at = 0; at + size <= raw.size(); at += size) {
-        frames.emplace_back(raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + size));
+        const auto first = raw.begin() + static_cast<std::ptrdiff_t>(at);
+        frames.emplace_back(first, first + static_cast<std::ptrdiff_t>(size));
     }
     return frames;
 }

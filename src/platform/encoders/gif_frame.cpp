@@ -69,7 +69,9 @@ void GifFrameCoder::code(const std::uint8_t* before, const std::uint8_t* after, 
         } else {
             const std::uint8_t* was = before + row;
             const auto clear = static_cast<std::uint8_t>(transparent);
-            for (int x = 0; x < area.width; ++x, into += scale_) std::fill_n(into, scale_, now[x] == was[x] ? clear : now[x]);
+            for (int x = 0; x < area.width; ++x, into += scale_) {
+                std::fill_n(into, scale_, now[x] == was[x] ? clear : now[x]);
+            }
         }
         for (int copy = 1; copy < scale_; ++copy, into += scaledWidth) std::copy_n(first, scaledWidth, into);
     }

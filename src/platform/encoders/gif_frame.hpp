@@ -20,7 +20,8 @@ public:
     // Appends the frame that turns `before` into `after` (640 × 480 colour numbers; `before`
     // null for the first frame, which covers the whole picture), shown for `delay` hundredths:
     // a delay longer than the format holds goes on in one-pixel frames that change nothing.
-    void code(const std::uint8_t* before, const std::uint8_t* after, std::int64_t delay, std::vector<std::uint8_t>& out);
+    void code(const std::uint8_t* before, const std::uint8_t* after, std::int64_t delay,
+              std::vector<std::uint8_t>& out);
 
 private:
     void putImage(int left, int top, int width, int height, int transparent, std::int64_t delay,

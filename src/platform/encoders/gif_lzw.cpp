@@ -17,7 +17,7 @@ void GifLzw::put(unsigned code) {
     if (bitCount_ >= 32) {
         const std::size_t at = stream_.size();
         stream_.resize(at + 4);
-        for (int i = 0; i < 4; ++i) stream_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits_ >> (8 * i));
+        for (std::size_t i = 0; i < 4; ++i) stream_[at + i] = static_cast<std::uint8_t>(bits_ >> (8 * i));
         bits_ >>= 32;
         bitCount_ -= 32;
     }

@@ -15,7 +15,8 @@ constexpr int height = DisplaySurface::height;
 // The rows from the first to the last where two rasters differ (first == end when none does).
 std::pair<int, int> changedRows(const std::uint8_t* before, const std::uint8_t* now) {
     const auto differs = [&](int y) {
-        return std::memcmp(before + static_cast<std::ptrdiff_t>(y) * width, now + static_cast<std::ptrdiff_t>(y) * width, width) != 0;
+        const auto row = static_cast<std::ptrdiff_t>(y) * width;
+        return std::memcmp(before + row, now + row, width) != 0;
     };
     int first = 0;
     while (first < height && !differs(first)) ++first;
@@ -32,7 +33,9 @@ PaletteFrame::PaletteFrame(AVPixelFormat format, int scale)
     frame_->format = format;
     frame_->width = width * scale;
     frame_->height = height * scale;
-    if (const int made = av_frame_get_buffer(frame_.get(), 0); made < 0) throw std::runtime_error("a frame: " + avReason(made));
+    if (const int made = av_frame_get_buffer(frame_.get(), 0); made < 0) {
+        throw std::runtime_error("a frame: " + avReason(made));
+    }
     if (format == AV_PIX_FMT_YUV420P) toYuv_.emplace(scale);
     for (std::size_t i = 0; i < palette.size(); ++i) {
         bgr0_[i] = (std::uint32_t{palette[i].red} << 16) | (std::uint32_t{palette[i].green} << 8) | palette[i].blue;

@@ -20,13 +20,16 @@ PaletteToYuv::PaletteToYuv(int scale)
     std::array<std::uint64_t, 16> chroma{};
     for (std::size_t i = 0; i < palette.size(); ++i) {
         const std::int64_t r = palette[i].red, g = palette[i].green, b = palette[i].blue;
-        luma_[i] = static_cast<std::uint8_t>(rounded(16 * denominator + 65481 * r + 128553 * g + 24966 * b, denominator));
+        const std::int64_t y = 16 * denominator + 65481 * r + 128553 * g + 24966 * b;
+        luma_[i] = static_cast<std::uint8_t>(rounded(y, denominator));
         const std::int64_t u = 128 * denominator - 37797 * r - 74203 * g + 112000 * b;
         const std::int64_t v = 128 * denominator + 112000 * r - 93786 * g - 18214 * b;
         chroma[i] = static_cast<std::uint64_t>(rounded(u << fraction, denominator)) |
                     static_cast<std::uint64_t>(rounded(v << fraction, denominator)) << 32;
     }
-    for (std::size_t pair = 0; pair < chromaPairs_.size(); ++pair) chromaPairs_[pair] = chroma[pair >> 4] + chroma[pair & 15];
+    for (std::size_t pair = 0; pair < chromaPairs_.size(); ++pair) {
+        chromaPairs_[pair] = chroma[pair >> 4] + chroma[pair & 15];
+    }
     for (std::size_t x = 0; x < leftColumn_.size(); ++x) {
         leftColumn_[x] = static_cast<std::uint16_t>(2 * x / static_cast<std::size_t>(scale));
         rightColumn_[x] = static_cast<std::uint16_t>((2 * x + 1) / static_cast<std::size_t>(scale));
@@ -50,7 +53,9 @@ void PaletteToYuv::convertRows(FramePixels colours, std::uint8_t* const planes[3
             continue;
         }
         for (int x = 0; x < width; ++x) std::fill_n(row + x * scale, scale, lumaOf[source[x] & 15]);
-        for (int copy = 1; copy < scale; ++copy) std::copy_n(row, scaledWidth, row + static_cast<std::ptrdiff_t>(copy) * strides[0]);
+        for (int copy = 1; copy < scale; ++copy) {
+            std::copy_n(row, scaledWidth, row + static_cast<std::ptrdiff_t>(copy) * strides[0]);
+        }
     }
     constexpr std::uint64_t half = std::uint64_t{1} << (fraction + 1);  // of the four's sum
     constexpr std::uint64_t low = 0xFFFFFFFF;

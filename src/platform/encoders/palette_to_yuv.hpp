@@ -20,7 +20,8 @@ public:
         convertRows(colours, planes, strides, 0, DisplaySurface::height);
     }
     // Writes only what raster rows `first` to `end` (not included) make of the planes.
-    void convertRows(FramePixels colours, std::uint8_t* const planes[3], const int strides[3], int first, int end) const;
+    void convertRows(FramePixels colours, std::uint8_t* const planes[3], const int strides[3], int first,
+                     int end) const;
 
 private:
     int scale_;

@@ -35,7 +35,8 @@ VideoOutput::VideoOutput(std::string path, int framesPerSecond, int scale, bool 
 
 void VideoOutput::started(const DisplaySurface& surface, Nanoseconds at) {
     target_.open();
-    const VideoSettings settings{format_, framesPerSecond_, target_.descriptor(), target_.seekable(), target_.path(), scale_};
+    const VideoSettings settings{format_, framesPerSecond_, target_.descriptor(), target_.seekable(),
+                                 target_.path(), scale_};
     recording_.emplace([settings] { return videoEncoders().open(settings); }, makeReplay_, framesPerSecond_,
                        waitsForEncoder_);
     recording_->started(surface, at);

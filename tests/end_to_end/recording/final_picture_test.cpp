@@ -53,8 +53,8 @@ test::Picture yuvOf(const std::vector<std::uint8_t>& colours) {
 }
 
 double lastFrameLength(const std::string& path) {
-    std::istringstream lengths(
-        test::runTool("ffprobe -v error -select_streams v -show_entries packet=duration_time -of csv=p=0 '" + path + "'"));
+    std::istringstream lengths(test::runTool(
+        "ffprobe -v error -select_streams v -show_entries packet=duration_time -of csv=p=0 '" + path + "'"));
     double last = 0;
     for (std::string line; std::getline(lengths, line);) {
         if (!line.empty()) last = std::stod(line);
@@ -127,8 +127,9 @@ std::vector<FinalCase> everyEndingInEveryFormat() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, FinalPicture, testing::ValuesIn(everyEndingInEveryFormat()),
-                         [](const auto& info) { return std::string(info.param.ending.name) + "_" + info.param.format; });
+INSTANTIATE_TEST_SUITE_P(Endings, FinalPicture, testing::ValuesIn(everyEndingInEveryFormat()), [](const auto& info) {
+    return std::string(info.param.ending.name) + "_" + info.param.format;
+});
 
 } // namespace
 } // namespace trazolin

@@ -37,12 +37,13 @@ struct Packet {
 };
 
 std::vector<Packet> packetsOf(const std::string& path) {
-    std::istringstream lines(test::runTool("ffprobe -v error -select_streams v -show_entries packet=pts_time,duration_time "
-                                           "-of csv=p=0 '" + path + "'"));
+    std::istringstream lines(test::runTool(
+        "ffprobe -v error -select_streams v -show_entries packet=pts_time,duration_time -of csv=p=0 '" + path + "'"));
     std::vector<Packet> packets;
     for (std::string line; std::getline(lines, line);) {
         const auto comma = line.find(',');
-        if (comma != std::string::npos) packets.push_back({std::stod(line.substr(0, comma)), std::stod(line.substr(comma + 1))});
+        if (comma == std::string::npos) continue;
+        packets.push_back({std::stod(line.substr(0, comma)), std::stod(line.substr(comma + 1))});
     }
     return packets;
 }

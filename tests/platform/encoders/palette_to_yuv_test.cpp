@@ -38,7 +38,9 @@ TEST(PaletteToYuv, LumaIsEachPixelsAndChromaTheMeanOfEachBlock) {
         };
         int wrong = 0;
         for (int row = 0; row < h; ++row) {
-            for (int x = 0; x < w; ++x) wrong += y[static_cast<std::size_t>(row * w + x)] != rounded(bt601(colourAt(x, row)).y);
+            for (int x = 0; x < w; ++x) {
+                wrong += y[static_cast<std::size_t>(row * w + x)] != rounded(bt601(colourAt(x, row)).y);
+            }
         }
         for (int row = 0; row < h / 2; ++row) {
             for (int x = 0; x < w / 2; ++x) {
