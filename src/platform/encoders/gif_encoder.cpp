@@ -33,8 +33,9 @@ GifEncoder::GifEncoder(const VideoSettings& settings)
     }
     write(gifFileStart(settings.scale));
     const unsigned coders = coderCount();
-    // Two frames a coder: one being coded, one waiting, so no coder waits for the writing.
-    for (unsigned i = 0; i < 2 * coders; ++i) jobs_.push_back(std::make_unique<Job>());
+    // Two frames a coder, one being coded and one waiting, so that no coder waits for the
+    // writing; and the frame before the oldest, which that one starts from.
+    for (unsigned i = 0; i < 2 * coders + 1; ++i) jobs_.push_back(std::make_unique<Job>());
     try {
         for (unsigned i = 0; i < coders; ++i) coders_.emplace_back([this] { code(); });
     } catch (...) {
@@ -87,7 +88,9 @@ void GifEncoder::finish(Nanoseconds length) {
 }
 
 void GifEncoder::submit(const std::vector<std::uint8_t>& picture, std::int64_t delay) {
-    while (submitted_ - written_ == jobs_.size()) writeOldest();
+    // The slot taken holds the picture the oldest frame not yet written starts from, until
+    // that frame is written.
+    while (submitted_ - written_ >= jobs_.size() - 1) writeOldest();
     Job& job = *jobs_[submitted_ % jobs_.size()];
     job.before = submitted_ == 0 ? nullptr : &jobs_[(submitted_ - 1) % jobs_.size()]->after;
     job.after = picture;
