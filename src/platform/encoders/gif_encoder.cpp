@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/encoders/gif_frame.hpp"
+#include "platform/encoders/usable_processors.hpp"
 
 namespace trazolin {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 constexpr std::size_t pictureSize = std::size_t{DisplaySurface::width} * DisplaySurface::height;
 constexpr std::int64_t shortestDelay = 2;  // viewers show shorter ones for ten
 
-unsigned coderCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+unsigned coderCount() { return std::clamp(usableProcessors(), 1u, 8u); }
 
 } // namespace
 

@@ -8,12 +8,13 @@ extern "C" {
 #include <limits>
 #include <stdexcept>
 #include <string>
-#include <thread>
+
+#include "platform/encoders/usable_processors.hpp"
 
 namespace trazolin {
 namespace {
 
-unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned cores() { return usableProcessors(); }
 
 // The settings. Matroska: H.264 over RGB at quantiser 0, lossless, at its fastest preset, a key
 // frame every 10 s: of the lossless coders FFmpeg has, the only one both small (a fiftieth of
