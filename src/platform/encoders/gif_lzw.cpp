@@ -21,8 +21,8 @@ void GifLzw::put(unsigned code) {
         bits_ >>= 32;
         bitCount_ -= 32;
     }
-    // A decoder makes each code one code later than we do, so it widens only once the code
-    // just made no longer fits.
+    // A decoder makes each code a step behind us: after this one its next code is the one we
+    // make next, and both go wider once that no longer fits.
     if (free_ >= (1u << width_) && width_ < widestCode) ++width_;
 }
 

@@ -18,9 +18,10 @@ unsigned cores() { return usableProcessors(); }
 
 // The settings. Matroska: H.264 over RGB at quantiser 0, lossless, at its fastest preset, a key
 // frame every 10 s: of the lossless coders FFmpeg has, the only one both small (a fiftieth of
-// FFV1's size on light minutes, a twentieth on busy ones) and fast. MP4 and WebM: a quality that
+// FFV1's size on light minutes, a twentieth on busy ones) and fast; CABAC would make a busy
+// minute 47 MB instead of 77, at 42 times real time instead of 64. MP4 and WebM: a quality that
 // keeps the palette's flat colours clean (over 40 dB), at speeds that suit a recording, and no
-// frames coded out of order, so that stretches coded apart join up.
+// frames coded out of order (B-frames saved nothing here), so that stretches coded apart join up.
 void tune(AVCodecContext* codec, const VideoSettings& settings) {
     switch (settings.format) {
     case VideoFormat::mkv:
@@ -74,7 +75,9 @@ AvChoice avChoiceFor(VideoFormat format) {
 
 LanePlan lanePlanFor(const VideoSettings& settings) {
     // One H.264 codec keeps its threads busy; VP9 keeps barely two, so several code side by side,
-    // each a stretch of at least a second (a key frame there costs a few per cent of the size).
+    // each a stretch of at least a second. Those key frames make a busy minute 7 % larger, a
+    // light one half again as large (6.3 MB against 4.1); longer stretches would keep more
+    // frames waiting.
     LanePlan lanes;
     if (settings.format == VideoFormat::webm) lanes.lanes = static_cast<int>(std::clamp(cores() / 2, 1u, 6u));
     lanes.chunkFrames = lanes.lanes == 1 ? std::numeric_limits<std::int64_t>::max()
