@@ -39,17 +39,15 @@ inline bool videoFormatStreams(VideoFormat format) { return format != VideoForma
 // ten: 50 frames a second is the most it can show, each frame within 5 ms of its time.
 inline constexpr int gifFastestFrameRate = 50;
 
-// Each frame may be written `scale` times as wide and high, pixel for pixel, so that a sharing
-// site's blurring upscale and 4:2:0 colour (one colour a 2 × 2 block) leave one-pixel lines crisp.
-inline constexpr int largestVideoScale = 4;
-
 struct VideoSettings {
     VideoFormat format = VideoFormat::mkv;
     int framesPerSecond = 30;
     int descriptor = -1;     // written to, never closed
     bool seekable = true;    // whether `descriptor` can seek (a regular file)
     std::string name;        // for messages: "cannot write NAME: ..."
-    int scale = 1;           // 1 to largestVideoScale
+    // Each pixel as scale × scale (1 to 4), so that a site's blurring upscale and 4:2:0 colour
+    // (one colour a 2 × 2 block) leave one-pixel lines crisp.
+    int scale = 1;
 };
 
 using FramePixels = std::span<const std::uint8_t, DisplaySurface::width * DisplaySurface::height>;
