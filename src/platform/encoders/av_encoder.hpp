@@ -1,14 +1,14 @@
 #pragma once
 // A recording as a video file through FFmpeg's libraries: Matroska (H.264 over RGB, lossless,
-// with FLAC sound), MP4 (H.264 in yuv420p, AAC) or WebM (VP9, Opus). The file is written through the
-// settings' descriptor, by callbacks of our own, so that it can be a staged file or a pipe.
+// with FLAC sound), MP4 (H.264 in yuv420p, AAC) or WebM (VP9, Opus). The file is written
+// through the settings' descriptor, by callbacks of our own, so that it can be a staged file or
+// a pipe; the video is coded by VideoLanes, the sound here.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "platform/encoders/lane_plan.hpp"
 #include "platform/encoders/video_encoder.hpp"

@@ -27,7 +27,7 @@ private:
     int scale_;
     std::array<std::uint8_t, 16> luma_{};
     // Two neighbours' chroma summed, at [left · 16 + right]: U in the low half, V in the high,
-    // each in units of 2^-14, so that a block's mean is rounded once.
+    // each to 2^-14, fine enough that a block's mean rounds as the exact values' mean does.
     std::array<std::uint64_t, 256> chromaPairs_{};
     // The raster columns under the two columns of each chroma sample of the scaled picture.
     std::vector<std::uint16_t> leftColumn_, rightColumn_;

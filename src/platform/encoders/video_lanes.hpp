@@ -17,6 +17,8 @@
 
 namespace trazolin {
 
+class PaletteFrame;
+
 class VideoLanes {
 public:
     // Each packet, in order and in the codec's time base, goes to `write`, on the thread that
@@ -48,10 +50,10 @@ private:
         bool complete = false;
     };
     void hand(Item item);
-    // Writes what is ready, in order; waits for more first while `full` says so.
+    // Writes what is ready, in order, and waits for more while `waitFor` holds.
     void writeReady(std::unique_lock<std::mutex>& lock, const std::function<bool()>& waitFor);
     void code(std::size_t lane);
-    void codeItem(Item& item, CodecPointer& codec, class PaletteFrame& frame, std::vector<std::uint8_t>& colours);
+    void codeItem(Item& item, CodecPointer& codec, PaletteFrame& frame, std::vector<std::uint8_t>& colours);
     void send(AVCodecContext& codec, AVFrame* frame, std::int64_t chunk);
     void stop();
 
