@@ -108,7 +108,8 @@ void GifEncoder::writeOldest() {
     Job& job = *jobs_[written_ % jobs_.size()];
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return job.coded; });
+        changed_.wait(lock, [&] { return job.coded || !failure_.empty(); });
+        if (!job.coded) throw writeFailure(settings_.name, failure_);
     }
     write(job.bytes);
     ++written_;
@@ -120,20 +121,30 @@ void GifEncoder::write(const std::vector<std::uint8_t>& bytes) {
 }
 
 void GifEncoder::code() {
-    GifFrameCoder coder(settings_.scale);
-    for (;;) {
-        Job* job = nullptr;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || taken_ < submitted_; });
-            if (stopping_) return;
-            job = jobs_[taken_++ % jobs_.size()].get();
+    try {
+        GifFrameCoder coder(settings_.scale);
+        for (;;) {
+            Job* job = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return stopping_ || taken_ < submitted_; });
+                if (stopping_) return;
+                job = jobs_[taken_++ % jobs_.size()].get();
+            }
+            job->bytes.clear();
+            const std::uint8_t* before = job->before != nullptr ? job->before->data() : nullptr;
+            coder.code(before, job->after.data(), job->delay, job->bytes);
+            {
+                std::lock_guard lock(mutex_);
+                job->coded = true;
+            }
+            changed_.notify_all();
         }
-        job->bytes.clear();
-        coder.code(job->before != nullptr ? job->before->data() : nullptr, job->after.data(), job->delay, job->bytes);
+    } catch (const std::exception& error) {
+        // Out of memory, most likely: the writing reports it, and no frame after is written.
         {
             std::lock_guard lock(mutex_);
-            job->coded = true;
+            if (failure_.empty()) failure_ = error.what();
         }
         changed_.notify_all();
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::unique_ptr<Job>> jobs_;  // a ring: job n in jobs_[n % size]
     std::uint64_t submitted_ = 0, taken_ = 0, written_ = 0;
+    std::string failure_;  // a coder's, which ends the recording
     bool stopping_ = false;
     std::vector<std::thread> coders_;
 };
