@@ -1,22 +1,20 @@
 #!/usr/bin/env python3
-"""--record against what a user would do without it, side by side in one run: a 60-second
-headless run (30000 steps at the default pace) at 30 frames a second, as GIF, MKV and MP4.
+"""--record's speed and size on each of the first three minutes of the default run, every format
+in one run: minute 1 is the first pattern (squares that travel: light), minute 2 scattered
+circles (busy), minute 3 the pattern after them; headless, at 30 frames a second.
 
-The rival renders one --png per frame (frame k is the run stopped at step floor(k * 50 / 3);
-frame 0, the start-up picture, cannot be asked for and is taken after step 1), the sound once
-with --wav, and then has the ffmpeg tool make the same format with the same encoders and
-settings from those files. Before anything is timed both are checked to hold the same frame
-count, and for the lossless formats the same pictures at a few frames.
+A minute's time is that of a recording of its end less that of a recording of its start (runs
+of 30000 steps a minute), each the best of --repeat runs, since other work on the machine only
+ever adds to it; minute 1 carries the program's start. A minute's size is what the packets of
+that minute hold in the three-minute file. Before anything is timed, each three-minute file is
+checked: 5401 frames (the last the picture at the end), and for GIF and MKV the frames at 1,
+2700 and the end equal to --png of the same steps.
 
-Also: the GIF's size against the ffmpeg tool's GIF of the same frames, FFmpeg's GIF encoder's
-own time (the tool's time less that of decoding the PNGs), and with --memory the peak resident
-memory of a 10-minute MP4 recording against a 10-second one.
+    recording_measure.py [--binary build/release/trazolin] [--repeat 3] [--memory]
 
-    recording_measure.py [--binary build/release/trazolin] [--memory]
-
-Targets: ours at least 5x faster than the rival for every format, at least 50x faster than
-real time for GIF and MKV, a GIF no larger than the tool's, and a 10-minute MP4 peaking within
-10 % of a 10-second one. Exit status 0 when every target is met.
+Targets: GIF and MKV at least 50x real time on every minute, MP4 and WebM at least 25x, MKV
+at most 100 MB a minute; with --memory, a 10-minute MP4 recording peaking within 10 % of a
+10-second one. Exit status 0 when every target is met.
 """
 
 import argparse
@@ -27,26 +25,18 @@ import sys
 import tempfile
 import time
 
-STEPS = 30000
 PACE = 500
 FPS = 30
-SECONDS = STEPS / PACE
-FRAMES = int(SECONDS * FPS)
-
-# The tool's settings for each format: those --record uses.
-TOOL_SETTINGS = {
-    "gif": ["-c:v", "gif"],
-    "mkv": ["-c:v", "ffv1", "-level", "3", "-coder", "0", "-slices", "16" if os.cpu_count() > 4 else "4",
-            "-slicecrc", "0", "-g", "1", "-threads", str(min(os.cpu_count(), 16)), "-c:a", "flac"],
-    "mp4": ["-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-            "-color_primaries", "smpte170m", "-color_trc", "smpte170m", "-colorspace", "smpte170m",
-            "-c:a", "aac", "-b:a", "128k"],
-}
+MINUTES = 3
+STEPS_A_MINUTE = 60 * PACE
+FORMATS = ("gif", "mkv", "mp4", "webm")
+FASTEST = {"gif": 50, "mkv": 50, "mp4": 25, "webm": 25}  # x real time, at least
+LARGEST_MB = {"mkv": 100}  # a minute, at most
 
 
-def timed(command, **kwargs):
+def timed(command):
     start = time.perf_counter()
-    subprocess.run(command, check=True, stdin=subprocess.DEVNULL, **kwargs)
+    subprocess.run(command, check=True, stdin=subprocess.DEVNULL)
     return time.perf_counter() - start
 
 
@@ -58,96 +48,86 @@ def peak_kilobytes(command):
     return usage.ru_maxrss
 
 
-def frame_count(path):
-    out = subprocess.run(["ffprobe", "-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                          "stream=nb_read_packets", "-of", "csv=p=0", path],
-                         check=True, capture_output=True, text=True).stdout
-    return int(out.strip())
+def packets(path):
+    """(stream type, time in seconds, bytes) of every packet."""
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "packet=codec_type,pts_time,size", "-of",
+                          "csv=p=0", path], check=True, capture_output=True, text=True).stdout
+    found = []
+    for line in out.splitlines():
+        fields = line.split(",")
+        if len(fields) >= 3 and fields[1] != "N/A":  # a side-data line, or a packet with no time
+            found.append((fields[0], float(fields[1]), int(fields[2])))
+    return found
 
 
-def frame_at(path, seconds):
-    return subprocess.run(["ffmpeg", "-v", "error", "-ss", f"{seconds:.4f}", "-i", path, "-frames:v", "1",
-                           "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+def frame_at(path, seconds, directory):
+    """The frame shown at `seconds`: the last to start by then, every frame before it decoded (a
+    GIF's frame holds only what changed, so one seeked to would miss the frames before it)."""
+    last = os.path.join(directory, "frame.rgb")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-t", f"{seconds + 0.1:.4f}", "-i", path, "-vf",
+                    f"select=lte(t\\,{seconds:.4f})", "-pix_fmt", "rgb24", "-c:v", "rawvideo", "-f", "image2",
+                    "-update", "1", last], check=True)
+    with open(last, "rb") as frame:
+        return frame.read()
+
+
+def png_after(binary, steps, directory):
+    png = os.path.join(directory, f"step{steps}.png")
+    subprocess.run([binary, "--headless", "--steps", str(steps), "--png", png], check=True, stdin=subprocess.DEVNULL)
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
                           check=True, capture_output=True).stdout
 
 
-def ours(binary, extension, directory):
-    path = os.path.join(directory, "ours." + extension)
-    seconds = timed([binary, "--headless", "--steps", str(STEPS), "--record", path])
-    return path, seconds
-
-
-def rival_pictures(binary, directory):
-    """One --png per frame and the sound: what the rival's every format starts from."""
-    frames = os.path.join(directory, "frames")
-    os.mkdir(frames)
-    start = time.perf_counter()
-    for k in range(FRAMES):
-        step = max(k * 50 // 3, 1)
-        subprocess.run([binary, "--headless", "--steps", str(step), "--png", os.path.join(frames, f"{k:05}.png")],
-                       check=True, stdin=subprocess.DEVNULL)
-    wav = os.path.join(directory, "sound.wav")
-    subprocess.run([binary, "--headless", "--steps", str(STEPS), "--wav", wav], check=True,
-                   stdin=subprocess.DEVNULL)
-    return frames, wav, time.perf_counter() - start
-
-
-def rival(extension, frames, wav, directory):
-    path = os.path.join(directory, "rival." + extension)
-    command = ["ffmpeg", "-v", "error", "-y", "-framerate", str(FPS), "-i", os.path.join(frames, "%05d.png")]
-    if extension != "gif":
-        command += ["-i", wav]
-    seconds = timed(command + TOOL_SETTINGS[extension] + [path])
-    return path, seconds
-
-
-def check_same_work(extension, mine, theirs):
-    if frame_count(mine) != FRAMES and extension != "gif":
-        sys.exit(f"{mine}: {frame_count(mine)} frames, not {FRAMES}")
-    if extension != "gif" and frame_count(theirs) != frame_count(mine):
-        sys.exit(f"{theirs}: {frame_count(theirs)} frames against {frame_count(mine)}")
+def check(binary, extension, path, directory):
+    frames = [p for p in packets(path) if p[0] == "video"]
+    if extension != "gif" and len(frames) != MINUTES * 60 * FPS + 1:
+        sys.exit(f"{path}: {len(frames)} frames, not {MINUTES * 60 * FPS + 1}")
     if extension in ("gif", "mkv"):
-        # Frame 0 differs by design (the rival cannot ask for the start-up picture).
-        for k in (1, FRAMES // 2, FRAMES - 1):
-            at = k / FPS + 0.001
-            if frame_at(mine, at) != frame_at(theirs, at):
-                sys.exit(f"{extension}: frame {k} differs between ours and the rival's")
+        last = MINUTES * 60 * FPS
+        for k in (1, last // 2, last):
+            # A GIF's frame starts within 5 ms of its time.
+            at = k / FPS + 0.006
+            if frame_at(path, at, directory) != png_after(binary, min(k * PACE // FPS, MINUTES * STEPS_A_MINUTE), directory):
+                sys.exit(f"{extension}: frame {k} is not the picture of its step")
+
+
+def record(binary, extension, minutes, directory):
+    path = os.path.join(directory, f"run.{extension}")
+    seconds = timed([binary, "--headless", "--steps", str(minutes * STEPS_A_MINUTE), "--record", path])
+    return path, seconds
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--binary", default="build/release/trazolin")
+    parser.add_argument("--repeat", type=int, default=3, help="runs of each length; the best counts")
     parser.add_argument("--memory", action="store_true", help="also the 10-minute MP4's peak memory")
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
     ok = True
     directory = tempfile.mkdtemp(prefix="trazolin-recording-")
     try:
-        print(f"A {SECONDS:.0f}-second run at {FPS} frames a second, {os.cpu_count()} processors\n")
-        frames, wav, pictures_seconds = rival_pictures(binary, directory)
-        print(f"rival's pictures: {FRAMES} --png runs and one --wav: {pictures_seconds:.2f} s\n")
-        print("format   ours (s)  x real time   rival (s)  rival/ours   ours (bytes)  rival (bytes)")
-        sizes, times = {}, {}
-        for extension in ("gif", "mkv", "mp4"):
-            mine, my_seconds = ours(binary, extension, directory)
-            theirs, tool_seconds = rival(extension, frames, wav, directory)
-            check_same_work(extension, mine, theirs)
-            rival_seconds = pictures_seconds + tool_seconds
-            ratio = rival_seconds / my_seconds
-            real_time = SECONDS / my_seconds
-            sizes[extension] = (os.path.getsize(mine), os.path.getsize(theirs))
-            times[extension] = my_seconds
-            print(f"{extension:6} {my_seconds:10.2f} {real_time:12.1f} {rival_seconds:11.2f} {ratio:11.1f} "
-                  f"{sizes[extension][0]:14} {sizes[extension][1]:14}")
-            ok &= ratio >= 5 and (extension == "mp4" or real_time >= 50)
-            if extension == "gif":
-                decode = timed(["ffmpeg", "-v", "error", "-framerate", str(FPS), "-i",
-                                os.path.join(frames, "%05d.png"), "-f", "null", "-"])
-                gif_encoder = max(tool_seconds - decode, 0)
-        ok &= sizes["gif"][0] <= sizes["gif"][1]
-        print(f"\nGIF: ours (giflib) {sizes['gif'][0]} bytes in {times['gif']:.2f} s for the whole "
-              f"run; FFmpeg's GIF encoder {sizes['gif'][1]} bytes, {gif_encoder:.2f} s of encoding alone "
-              f"({sizes['gif'][1] / sizes['gif'][0]:.1f}x larger)")
+        load = os.getloadavg()[0]
+        print(f"The default run's first {MINUTES} minutes at {FPS} frames a second, {os.cpu_count()} processors, "
+              f"load average {load:.1f} at the start\n")
+        print("| format | " + " | ".join(f"minute {m}: x real time | MB" for m in range(1, MINUTES + 1)) + " |")
+        print("|---|" + "---|---|" * MINUTES)
+        for extension in FORMATS:
+            path, _ = record(binary, extension, MINUTES, directory)
+            check(binary, extension, path, directory)
+            sizes = [0] * MINUTES
+            for _, at, size in packets(path):
+                sizes[min(int(at // 60), MINUTES - 1)] += size
+            ends = [0.0]
+            for minutes in range(1, MINUTES + 1):
+                ends.append(min(record(binary, extension, minutes, directory)[1] for _ in range(args.repeat)))
+            cells = []
+            for m in range(MINUTES):
+                speed = 60 / max(ends[m + 1] - ends[m], 1e-6)
+                megabytes = sizes[m] / 1e6
+                ok &= speed >= FASTEST[extension] and megabytes <= LARGEST_MB.get(extension, float("inf"))
+                cells.append(f"{speed:.0f} | {megabytes:.1f}")
+            print(f"| {extension.upper()} | " + " | ".join(cells) + " |", flush=True)
         if args.memory:
             short = peak_kilobytes([binary, "--headless", "--steps", str(10 * PACE), "--record",
                                     os.path.join(directory, "short.mp4")])

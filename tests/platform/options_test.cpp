@@ -110,6 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "--fps takes no value, but was given '25'; the frames a second of --record are --record-fps N"},
         UsageError{"frameRateWithHeadless", {"--headless", "--fps"},
                    "--fps belongs to the desktop and cannot go with --headless"},
+        UsageError{"recordScaleZero", {"--record", "a.mkv", "--record-scale", "0"},
+                   "--record-scale '0' is out of range; N is from 1 to 4"},
+        UsageError{"recordScaleAboveRange", {"--record", "a.mkv", "--record-scale=5"},
+                   "--record-scale '5' is out of range; N is from 1 to 4"},
+        UsageError{"recordScaleWithoutRecording", {"--png", "a.png", "--record-scale", "2"},
+                   "--record-scale goes only with --record"},
         UsageError{"errorBeforeHelp", {"--bogus", "--help"}, "unknown option '--bogus'"},
         UsageError{"seedAboveRange", {"--seed", "16777216"},
                    "--seed '16777216' is out of range; N is from 0 to 16777215, or random"},
@@ -153,7 +159,7 @@ TEST(CommandLineReading, AValueFollowsItsOptionEitherWay) {
 TEST(CommandLineReading, EveryOptionLandsInItsField) {
     const Options options = optionsOf({"--headless", "--steps", largestSteps, "--pace", "0", "--keys", "k",
                                        "--record-keys", "r", "--png", "p", "--wav", "w", "--record", "v.gif",
-                                       "--record-fps", "120", "--"});
+                                       "--record-fps", "120", "--record-scale", "4", "--"});
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.steps, std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(options.pace, 0u);
@@ -163,6 +169,7 @@ TEST(CommandLineReading, EveryOptionLandsInItsField) {
     EXPECT_EQ(options.wavFile, "w");
     EXPECT_EQ(options.recordFile, "v.gif");
     EXPECT_EQ(options.framesPerSecond, 120);
+    EXPECT_EQ(options.recordScale, 4);
     const Options desktop = optionsOf({"--window", "--scale", "16", "--stats", "--fps", "--pace=1000000"});
     EXPECT_TRUE(desktop.window);
     EXPECT_EQ(desktop.scale, 16);

@@ -103,7 +103,8 @@ RecordedRun runRecorded(RunOutput& output, const RunSettings& settings, std::int
     return run;
 }
 
-// What frame k must show: the last step that ended at or before k / fps.
+// What frame k must show: the last step that ended at or before k / fps, up to the first frame
+// at or after the run's end, which shows the final picture.
 std::vector<std::size_t> expectedFrames(const RecordedRun& run, int fps) {
     std::vector<std::size_t> frames;
     for (std::int64_t k = 0; k * nanosecondsPerSecond < (run.end - run.stepEnds[0]) * fps; ++k) {
@@ -114,6 +115,7 @@ std::vector<std::size_t> expectedFrames(const RecordedRun& run, int fps) {
         }
         frames.push_back(run.pictures[shown]);
     }
+    frames.push_back(run.pictures.back());
     return frames;
 }
 
@@ -132,11 +134,12 @@ Recording record(const RunSettings& settings, std::int64_t steps, int fps, std::
 
 TEST(VideoRecording, AtTheDefaultPaceFrameKShowsStepKTimesFiftyThirds) {
     const Recording r = record(RunSettings{}, 1000, 30);
-    ASSERT_EQ(r.collected.frames.size(), 60u);  // 1000 steps of 2 ms: two seconds
+    // 1000 steps of 2 ms: two seconds, and the frame at their end.
+    ASSERT_EQ(r.collected.frames.size(), 61u);
     for (std::size_t k = 0; k < r.collected.frames.size(); ++k) {
         EXPECT_EQ(r.collected.frames[k], r.run.pictures[k * 50 / 3]) << "frame " << k;
     }
-    EXPECT_EQ(r.collected.length, 2 * nanosecondsPerSecond);
+    EXPECT_EQ(r.collected.length, 61 * nanosecondsPerSecond / 30);
 }
 
 // Tones on from the start: bounces queue tones and steps wait for them, so step ends fall
@@ -169,11 +172,9 @@ TEST_P(FrameTiming, EveryFrameShowsTheLastStepEndedByItsTime) {
         EXPECT_GT(longest * c.fps, nanosecondsPerSecond);
     }
     const std::vector<std::size_t> expected = expectedFrames(r.run, c.fps);
-    ASSERT_EQ(r.collected.frames.size(), std::max<std::size_t>(expected.size(), 1));
+    ASSERT_EQ(r.collected.frames.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(r.collected.frames[k], expected[k]) << "frame " << k;
-    if (expected.empty()) {
-        EXPECT_EQ(r.collected.frames[0], r.run.pictures.back());
-    }
+    EXPECT_EQ(r.collected.length, static_cast<Nanoseconds>(expected.size()) * nanosecondsPerSecond / c.fps);
 }
 
 const KeyString n = KeyString::character('n');
@@ -186,7 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TimingCase{"tonesAndKeys", 500, 25, true, 3000,
                                {{3, n}, {4, n}, {900, KeyString::character('6')}, {1500, n}}},
                     TimingCase{"noPaceButTones", 0, 30, true, 3000, {{2, n}}},
-                    TimingCase{"noPaceNoTones", 0, 30, false, 300, {}}),
+                    TimingCase{"noPaceNoTones", 0, 30, false, 300, {}},
+                    // Ended between two frames: the frame after the end shows what the one before
+                    // it could not.
+                    TimingCase{"endedBetweenFrames", 500, 30, false, 105, {}},
+                    TimingCase{"oneFrameASecond", 500, 1, false, 260, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VideoRecording, TheSoundIsTheWaveOfTheSpeakerSampleForSample) {
@@ -207,6 +212,31 @@ TEST(VideoRecording, TheSoundIsTheWaveOfTheSpeakerSampleForSample) {
     EXPECT_TRUE(r.collected.samples == expected);
     // To the end of the run: 48 samples a millisecond, the last one begun.
     EXPECT_EQ(r.collected.samples.size(), static_cast<std::size_t>((r.run.end * 48 + 999'999) / 1'000'000));
+}
+
+TEST(VideoRecording, AStepCutShortAfterItsDrawingEndsTheRecording) {
+    // A signal in a step's wait for its tone ends the run with that step drawn but not ended.
+    RunSettings settings;
+    settings.tonesAtStart = true;
+    Recording r;
+    VideoRecording recording([&r] { return std::make_unique<CollectingEncoder>(r.collected); },
+                             [settings] { return makeAnimatorReplay(settings); }, 30, true);
+    RecordingHost host(recording, {});
+    Runtime runtime(host, settings);
+    PatternState state;
+    startUp(state, runtime);
+    for (std::int64_t step = 1; step <= 400; ++step) {
+        runStep(state, runtime);
+        runtime.finishStep();
+        recording.stepEnded(step, runtime.now());
+    }
+    const std::size_t before = pictureHash(runtime.surface);
+    runStep(state, runtime);
+    const std::size_t drawn = pictureHash(runtime.surface);
+    ASSERT_NE(drawn, before);
+    recording.runEnded(runtime.now(), 401);
+    ASSERT_FALSE(r.collected.frames.empty());
+    EXPECT_EQ(r.collected.frames.back(), drawn);
 }
 
 TEST(VideoRecording, AFailedEncoderFailsTheEndOfTheRunWithItsReason) {

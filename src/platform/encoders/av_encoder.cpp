@@ -1,9 +1,7 @@
 #include "platform/encoders/av_encoder.hpp"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
 }
 
 #include <sys/stat.h>
@@ -12,98 +10,16 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
+#include "platform/encoders/av_handles.hpp"
 #include "platform/encoders/descriptor_output.hpp"
-#include "platform/encoders/palette_to_yuv.hpp"
+#include "platform/encoders/video_codec.hpp"
+#include "platform/encoders/video_lanes.hpp"
 
 namespace trazolin {
 namespace {
 
-constexpr int width = DisplaySurface::width;
-constexpr int height = DisplaySurface::height;
 constexpr int ioBufferSize = 1 << 16;
-
-struct Choice {
-    const char* muxer;
-    const char* video;
-    const char* audio;
-};
-
-Choice choiceFor(VideoFormat format) {
-    switch (format) {
-    case VideoFormat::mkv: return {"matroska", "ffv1", "flac"};
-    case VideoFormat::mp4: return {"mp4", "libx264", "aac"};
-    case VideoFormat::webm: return {"webm", "libvpx-vp9", "libopus"};
-    case VideoFormat::gif: break;
-    }
-    return {nullptr, nullptr, nullptr};
-}
-
-const char* extensionOf(VideoFormat format) {
-    switch (format) {
-    case VideoFormat::mkv: return ".mkv";
-    case VideoFormat::mp4: return ".mp4";
-    case VideoFormat::webm: return ".webm";
-    case VideoFormat::gif: return ".gif";
-    }
-    return "";
-}
-
-// The encoders' settings: FFV1 in slices that threads code side by side, every frame a key
-// frame, with the Golomb-Rice coder (a third faster than the range coder on two cores, for
-// files some 60 % larger); H.264 and VP9 at a quality that keeps the palette's flat colours
-// clean (over 40 dB) and at speeds that suit a recording.
-void tune(AVCodecContext* codec, VideoFormat format) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    switch (format) {
-    case VideoFormat::mkv:
-        codec->pix_fmt = AV_PIX_FMT_BGR0;
-        codec->gop_size = 1;
-        codec->thread_count = static_cast<int>(std::min(cores, 16u));
-        codec->level = 3;
-        codec->slices = cores > 4 ? 16 : 4;
-        av_opt_set_int(codec->priv_data, "coder", 0, 0);
-        av_opt_set_int(codec->priv_data, "slicecrc", 0, 0);
-        break;
-    case VideoFormat::mp4:
-        codec->pix_fmt = AV_PIX_FMT_YUV420P;
-        av_opt_set(codec->priv_data, "preset", "veryfast", 0);
-        av_opt_set(codec->priv_data, "crf", "18", 0);
-        break;
-    case VideoFormat::webm:
-        codec->pix_fmt = AV_PIX_FMT_YUV420P;
-        codec->bit_rate = 0;
-        codec->thread_count = static_cast<int>(std::min(cores, 8u));
-        av_opt_set(codec->priv_data, "crf", "20", 0);
-        av_opt_set(codec->priv_data, "deadline", "realtime", 0);
-        av_opt_set_int(codec->priv_data, "cpu-used", 8, 0);
-        av_opt_set_int(codec->priv_data, "row-mt", 1, 0);
-        break;
-    case VideoFormat::gif: break;
-    }
-    if (codec->pix_fmt == AV_PIX_FMT_YUV420P) {
-        // Limited-range BT.601, said in the stream, so that players turn it back into our colours.
-        codec->colorspace = AVCOL_SPC_SMPTE170M;
-        codec->color_primaries = AVCOL_PRI_SMPTE170M;
-        codec->color_trc = AVCOL_TRC_SMPTE170M;
-        codec->color_range = AVCOL_RANGE_MPEG;
-    }
-}
-
-std::string avReason(int result) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(result, text, sizeof text);
-    return text;
-}
-
-template <typename T, void (*Free)(T**)>
-struct AvDeleter {
-    void operator()(T* p) const { Free(&p); }
-};
-using CodecPointer = std::unique_ptr<AVCodecContext, AvDeleter<AVCodecContext, avcodec_free_context>>;
-using FramePointer = std::unique_ptr<AVFrame, AvDeleter<AVFrame, av_frame_free>>;
-using PacketPointer = std::unique_ptr<AVPacket, AvDeleter<AVPacket, av_packet_free>>;
 
 } // namespace
 
@@ -114,16 +30,13 @@ struct AvEncoder::Parts {
     AVIOContext* io = nullptr;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    CodecPointer video;
+    AVRational videoTimeBase{};
+    std::unique_ptr<VideoLanes> video;
     CodecPointer audio;
-    FramePointer picture;
     FramePointer sound;
     PacketPointer packet;
-    std::optional<PaletteToYuv> toYuv;
-    std::uint32_t bgr0[16] = {};
     std::vector<std::int16_t> samples;  // not yet a whole sound frame
     std::size_t soundFrameSize = 0;
-    std::int64_t framesSent = 0;
     std::int64_t samplesSent = 0;
     bool finished = false;
 
@@ -145,6 +58,8 @@ struct AvEncoder::Parts {
     }
 
     ~Parts() {
+        // The coders stop before the container they write into goes.
+        video.reset();
         if (format != nullptr) avformat_free_context(format);
         if (io != nullptr) {
             av_freep(&io->buffer);
@@ -154,26 +69,27 @@ struct AvEncoder::Parts {
 };
 
 std::optional<std::string> missingAvEncoder(VideoFormat format) {
-    const Choice choice = choiceFor(format);
+    const AvChoice choice = avChoiceFor(format);
     if (av_guess_format(choice.muxer, nullptr, nullptr) == nullptr) {
-        return std::string("this FFmpeg cannot write ") + choice.muxer + " files, which " + extensionOf(format) + " needs";
+        return std::string("this FFmpeg cannot write ") + choice.muxer + " files, which " + choice.extension + " needs";
     }
     for (const char* name : {choice.video, choice.audio}) {
         if (avcodec_find_encoder_by_name(name) == nullptr) {
-            return std::string("this FFmpeg has no ") + name + " encoder, which " + extensionOf(format) + " needs";
+            return std::string("this FFmpeg has no ") + name + " encoder, which " + choice.extension + " needs";
         }
     }
     return std::nullopt;
 }
 
-AvEncoder::AvEncoder(const VideoSettings& settings) : settings_(settings), parts_(std::make_unique<Parts>()) {
+AvEncoder::AvEncoder(const VideoSettings& settings, std::optional<LanePlan> plan)
+    : settings_(settings), parts_(std::make_unique<Parts>()) {
     // Failures come back to us and are reported in one line of our own; the libraries' notes
     // would only clutter standard error.
     av_log_set_level(AV_LOG_QUIET);
     if (auto missing = missingAvEncoder(settings.format)) throw writeFailure(settings.name, *missing);
     Parts& p = *parts_;
     p.descriptor = settings.descriptor;
-    const Choice choice = choiceFor(settings.format);
+    const AvChoice choice = avChoiceFor(settings.format);
     check(avformat_alloc_output_context2(&p.format, nullptr, choice.muxer, nullptr), "the container");
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
@@ -188,16 +104,14 @@ AvEncoder::AvEncoder(const VideoSettings& settings) : settings_(settings), parts
     p.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     const bool globalHeader = (p.format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 
-    const AVCodec* videoCodec = avcodec_find_encoder_by_name(choice.video);
-    p.video.reset(avcodec_alloc_context3(videoCodec));
-    p.video->width = width;
-    p.video->height = height;
-    p.video->time_base = AVRational{1, settings.framesPerSecond};
-    p.video->framerate = AVRational{settings.framesPerSecond, 1};
-    p.video->sample_aspect_ratio = AVRational{1, 1};
-    tune(p.video.get(), settings.format);
-    if (globalHeader) p.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    check(avcodec_open2(p.video.get(), videoCodec, nullptr), choice.video);
+    try {
+        p.video = std::make_unique<VideoLanes>(settings, plan ? *plan : lanePlanFor(settings), globalHeader,
+                                               [this](AVPacket& packet) { writeVideo(packet); });
+    } catch (const std::runtime_error& error) {
+        throw writeFailure(settings.name, error.what());
+    }
+    const AVCodecContext& video = p.video->parameters();
+    p.videoTimeBase = video.time_base;
 
     const AVCodec* audioCodec = avcodec_find_encoder_by_name(choice.audio);
     p.audio.reset(avcodec_alloc_context3(audioCodec));
@@ -217,25 +131,16 @@ AvEncoder::AvEncoder(const VideoSettings& settings) : settings_(settings), parts
     p.videoStream = avformat_new_stream(p.format, nullptr);
     p.audioStream = avformat_new_stream(p.format, nullptr);
     if (p.videoStream == nullptr || p.audioStream == nullptr) check(AVERROR(ENOMEM), "the streams");
-    check(avcodec_parameters_from_context(p.videoStream->codecpar, p.video.get()), choice.video);
+    check(avcodec_parameters_from_context(p.videoStream->codecpar, &video), choice.video);
     check(avcodec_parameters_from_context(p.audioStream->codecpar, p.audio.get()), choice.audio);
-    p.videoStream->time_base = p.video->time_base;
-    p.videoStream->avg_frame_rate = p.video->framerate;
+    p.videoStream->time_base = video.time_base;
+    p.videoStream->avg_frame_rate = video.framerate;
     p.audioStream->time_base = p.audio->time_base;
     check(avformat_write_header(p.format, nullptr), "the header");
 
-    p.picture.reset(av_frame_alloc());
     p.sound.reset(av_frame_alloc());
     p.packet.reset(av_packet_alloc());
-    if (!p.picture || !p.sound || !p.packet) check(AVERROR(ENOMEM), "the frames");
-    p.picture->format = p.video->pix_fmt;
-    p.picture->width = width;
-    p.picture->height = height;
-    check(av_frame_get_buffer(p.picture.get(), 0), "a frame");
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        p.bgr0[i] = (std::uint32_t{palette[i].red} << 16) | (std::uint32_t{palette[i].green} << 8) | palette[i].blue;
-    }
-    if (p.video->pix_fmt == AV_PIX_FMT_YUV420P) p.toYuv.emplace();
+    if (!p.sound || !p.packet) check(AVERROR(ENOMEM), "the frames");
 }
 
 AvEncoder::~AvEncoder() = default;
@@ -247,21 +152,27 @@ void AvEncoder::check(int result, const char* what) {
 }
 
 void AvEncoder::addFrame(FramePixels colours) {
-    Parts& p = *parts_;
-    AVFrame* frame = p.picture.get();
-    check(av_frame_make_writable(frame), "a frame");
-    if (!p.toYuv) {
-        // BGR0 straight from the palette: exact, and cheaper than a conversion.
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0]);
-            const std::uint8_t* source = colours.data() + static_cast<std::ptrdiff_t>(y) * width;
-            for (int x = 0; x < width; ++x) row[x] = p.bgr0[source[x] & 15];
-        }
-    } else {
-        p.toYuv->convert(colours, frame->data, frame->linesize);
+    try {
+        parts_->video->add(colours);
+    } catch (const std::runtime_error& error) {
+        videoFailed(error);
     }
-    frame->pts = p.framesSent++;
-    encode(p.video.get(), p.videoStream, frame);
+}
+
+void AvEncoder::videoFailed(const std::runtime_error& error) {
+    // A write that failed under a coder's packet says the cause of it all.
+    if (parts_->writeError != 0) throw writeFailure(settings_.name, std::strerror(parts_->writeError));
+    const std::string what = error.what();
+    if (what.rfind("cannot write ", 0) == 0) throw error;
+    throw writeFailure(settings_.name, what);
+}
+
+void AvEncoder::writeVideo(AVPacket& packet) {
+    Parts& p = *parts_;
+    if (packet.duration == 0) packet.duration = 1;
+    av_packet_rescale_ts(&packet, p.videoTimeBase, p.videoStream->time_base);
+    packet.stream_index = p.videoStream->index;
+    check(av_interleaved_write_frame(p.format, &packet), "the file");
 }
 
 void AvEncoder::addSamples(std::span<const std::int16_t> samples) {
@@ -294,19 +205,19 @@ void AvEncoder::encodeSound(std::size_t from) {
     }
     frame->pts = p.samplesSent;
     p.samplesSent += static_cast<std::int64_t>(count);
-    encode(p.audio.get(), p.audioStream, frame);
+    encodeAudio(frame);
 }
 
-void AvEncoder::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+void AvEncoder::encodeAudio(AVFrame* frame) {
     Parts& p = *parts_;
+    AVCodecContext* codec = p.audio.get();
     check(avcodec_send_frame(codec, frame), codec->codec->name);
     for (;;) {
         const int received = avcodec_receive_packet(codec, p.packet.get());
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
         check(received, codec->codec->name);
-        if (codec == p.video.get() && p.packet->duration == 0) p.packet->duration = 1;
-        av_packet_rescale_ts(p.packet.get(), codec->time_base, stream->time_base);
-        p.packet->stream_index = stream->index;
+        av_packet_rescale_ts(p.packet.get(), codec->time_base, p.audioStream->time_base);
+        p.packet->stream_index = p.audioStream->index;
         check(av_interleaved_write_frame(p.format, p.packet.get()), "the file");
     }
 }
@@ -324,8 +235,12 @@ void AvEncoder::finish(Nanoseconds) {
         encodeSound(0);
         p.samples.clear();
     }
-    encode(p.video.get(), p.videoStream, nullptr);
-    encode(p.audio.get(), p.audioStream, nullptr);
+    try {
+        p.video->finish();
+    } catch (const std::runtime_error& error) {
+        videoFailed(error);
+    }
+    encodeAudio(nullptr);
     check(av_write_trailer(p.format), "the file");
     avio_flush(p.io);
     check(p.io->error, "the file");

@@ -1,29 +1,28 @@
 #pragma once
-// A recording as a video file through FFmpeg's libraries: Matroska (FFV1, lossless, with FLAC
-// sound), MP4 (H.264 in yuv420p, AAC) or WebM (VP9, Opus). The file is written through the
-// settings' descriptor, by callbacks of our own, so that it can be a staged file or a pipe.
+// A recording as a video file through FFmpeg's libraries: Matroska (H.264 over RGB, lossless,
+// with FLAC sound), MP4 (H.264 in yuv420p, AAC) or WebM (VP9, Opus). The file is written
+// through the settings' descriptor, by callbacks of our own, so that it can be a staged file or
+// a pipe; the video is coded by VideoLanes, the sound here.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
-#include <vector>
 
+#include "platform/encoders/lane_plan.hpp"
 #include "platform/encoders/video_encoder.hpp"
 
-struct AVCodecContext;
-struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
-struct AVStream;
-struct SwsContext;
 
 namespace trazolin {
 
 class AvEncoder final : public VideoEncoder {
 public:
-    // Throws std::runtime_error when the format cannot be written (see missingAvEncoder).
-    explicit AvEncoder(const VideoSettings& settings);
+    // Throws std::runtime_error when the format cannot be written (see missingAvEncoder). The
+    // video's lanes are those that suit the format on this machine, unless `plan` says others.
+    explicit AvEncoder(const VideoSettings& settings, std::optional<LanePlan> plan = std::nullopt);
     ~AvEncoder() override;
     AvEncoder(const AvEncoder&) = delete;
     AvEncoder& operator=(const AvEncoder&) = delete;
@@ -34,9 +33,11 @@ public:
 
 private:
     struct Parts;
+    void writeVideo(AVPacket& packet);
+    [[noreturn]] void videoFailed(const std::runtime_error& error);
+    void encodeSound(std::size_t from);
     // Sends `frame` (nullptr to drain) and writes every packet the encoder gives back.
-    void encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
-    void encodeSound(std::size_t count);
+    void encodeAudio(AVFrame* frame);
     void check(int result, const char* what);
 
     VideoSettings settings_;

@@ -35,12 +35,19 @@ inline constexpr std::string_view videoExtensions = ".gif, .mkv, .mp4 or .webm";
 // index is written last and pointed to from the front.
 inline bool videoFormatStreams(VideoFormat format) { return format != VideoFormat::mp4; }
 
+// A GIF counts its delays in whole hundredths, and viewers show one under two hundredths for
+// ten: 50 frames a second is the most it can show, each frame within 5 ms of its time.
+inline constexpr int gifFastestFrameRate = 50;
+
 struct VideoSettings {
     VideoFormat format = VideoFormat::mkv;
     int framesPerSecond = 30;
     int descriptor = -1;     // written to, never closed
     bool seekable = true;    // whether `descriptor` can seek (a regular file)
     std::string name;        // for messages, the option and its path: "NAME: cannot write it: ..."
+    // Each pixel as scale × scale (1 to 4), so that a site's blurring upscale and 4:2:0 colour
+    // (one colour a 2 × 2 block) leave one-pixel lines crisp.
+    int scale = 1;
 };
 
 using FramePixels = std::span<const std::uint8_t, DisplaySurface::width * DisplaySurface::height>;
@@ -49,11 +56,11 @@ class VideoEncoder {
 public:
     static constexpr int sampleRate = 48000;
     virtual ~VideoEncoder() = default;
-    // The next frame: 640 × 480 colour numbers of the palette.
+    // The next frame: 640 × 480 colour numbers of the palette, each frame lasting 1 / fps.
     virtual void addFrame(FramePixels colours) = 0;
     // The sound that follows what came before.
     virtual void addSamples(std::span<const std::int16_t> samples) = 0;
-    // The recording lasts `length` (its last frame up to there): completes the file.
+    // The recording lasts `length`, its last frame up to there: completes the file.
     virtual void finish(Nanoseconds length) = 0;
     // Every method throws std::runtime_error ("NAME: cannot write it: reason") on failure.
 };

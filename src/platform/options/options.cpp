@@ -44,6 +44,8 @@ const std::vector<OptionRow>& optionTable() {
         fileOption("--record", &Options::recordFile, "Record the run as FILE.gif, .mkv, .mp4 or .webm"),
         numberOption("--record-fps", &Options::framesPerSecond, 1, 120,
                      "Frames a second of --record, 1 to 120; default 30"),
+        numberOption("--record-scale", &Options::recordScale, 1, 4,
+                     "Each pixel of --record as N x N, 1 to 4; default 1"),
         flagOption("--tones", &Options::tones, "Bounce tones on from the first step"),
         seedOption(),
         flagOption("--window", &Options::window, "a window instead of the whole screen").onlyOnTheDesktop(),
@@ -164,8 +166,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const char
             }
         }
     }
-    if (!options.recordFile && firstGiven(reading, {"--record-fps"}) != nullptr) {
-        return usageError("--record-fps goes only with --record");
+    if (!options.recordFile) {
+        if (const OptionRow* given = firstGiven(reading, {"--record-fps", "--record-scale"})) {
+            return usageError(std::string(given->name) + " goes only with --record");
+        }
     }
     if (auto conflict = placesInConflict(reading)) return usageError(*conflict);
     if (!options.window && firstGiven(reading, {"--scale"}) != nullptr) {

@@ -18,6 +18,7 @@ struct Options {
     std::optional<std::string> wavFile;
     std::optional<std::string> recordFile;
     int framesPerSecond = 30;  // of --record (--record-fps)
+    int recordScale = 1;       // each frame of --record that many times as wide and high
     bool tones = false;        // bounce tones from the first step
     // --seed: the random source's start value, or one from the system's entropy.
     std::optional<std::uint32_t> seed;

@@ -55,8 +55,8 @@ std::vector<FileOutput> fileOutputsFor(const Options& options, const ReplayMaker
         outputs.push_back(fileOutput<SoundOutput>(*options.wavFile));
     }
     if (options.recordFile) {
-        auto video = std::make_unique<VideoOutput>(*options.recordFile, options.framesPerSecond, options.headless,
-                                                   makeReplay);
+        auto video = std::make_unique<VideoOutput>(*options.recordFile, options.framesPerSecond, options.recordScale,
+                                                   options.headless, makeReplay);
         OutputTarget* target = &video->target();
         outputs.push_back({std::move(video), target});
     }

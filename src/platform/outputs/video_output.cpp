@@ -15,12 +15,17 @@ VideoFormat formatOf(const std::string& path) {
 
 } // namespace
 
-VideoOutput::VideoOutput(std::string path, int framesPerSecond, bool waitsForEncoder, ReplayMaker makeReplay)
+VideoOutput::VideoOutput(std::string path, int framesPerSecond, int scale, bool waitsForEncoder, ReplayMaker makeReplay)
     : target_("--record", path, OutputTarget::Content::binary),
       format_(formatOf(path)),
       framesPerSecond_(framesPerSecond),
+      scale_(scale),
       waitsForEncoder_(waitsForEncoder),
       makeReplay_(std::move(makeReplay)) {
+    if (format_ == VideoFormat::gif && framesPerSecond > gifFastestFrameRate) {
+        throw UsageError("--record " + path + " --record-fps " + std::to_string(framesPerSecond) + ": a GIF shows 1 to " +
+                         std::to_string(gifFastestFrameRate) + " frames a second, each for two hundredths at least");
+    }
     if (target_.straightThrough() && !videoFormatStreams(format_)) {
         throw UsageError("--record " + path + ": an MP4 is written with seeks, into a file only; "
                          "a pipe or standard output takes .mkv, .webm or .gif");
@@ -30,7 +35,8 @@ VideoOutput::VideoOutput(std::string path, int framesPerSecond, bool waitsForEnc
 
 void VideoOutput::started(const DisplaySurface& surface, Nanoseconds at) {
     target_.open();
-    const VideoSettings settings{format_, framesPerSecond_, target_.descriptor(), target_.seekable(), target_.named()};
+    const VideoSettings settings{format_, framesPerSecond_, target_.descriptor(), target_.seekable(),
+                                 target_.named(), scale_};
     recording_.emplace([settings] { return videoEncoders().open(settings); }, makeReplay_, framesPerSecond_,
                        waitsForEncoder_);
     recording_->started(surface, at);

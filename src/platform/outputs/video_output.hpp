@@ -14,11 +14,12 @@ namespace trazolin {
 class VideoOutput final : public RunOutput {
 public:
     // Checks before anything runs that the format is known, that its encoders are at hand and
-    // that it can be written where `path` leads: throws UsageError (a wrong extension, a format
-    // that must seek written to a pipe, a missing encoder) or std::runtime_error (a path that
-    // cannot be created). The headless host `waitsForEncoder`: its steps keep no pace of their
-    // own, so they wait for room rather than pile frames up.
-    VideoOutput(std::string path, int framesPerSecond, bool waitsForEncoder, ReplayMaker makeReplay);
+    // that it can be written where `path` leads: throws UsageError (a wrong extension, a GIF
+    // faster than it can show, a format that must seek written to a pipe, a missing encoder) or
+    // std::runtime_error (a path that cannot be created). Each frame is `scale` times as wide
+    // and high. The headless host `waitsForEncoder`: its steps keep no pace of their own, so
+    // they wait for room rather than pile frames up.
+    VideoOutput(std::string path, int framesPerSecond, int scale, bool waitsForEncoder, ReplayMaker makeReplay);
     OutputTarget& target() { return target_; }
     // Frames written so far; 0 before the run starts.
     std::int64_t framesEncoded() const { return recording_ ? recording_->framesEncoded() : 0; }
@@ -34,6 +35,7 @@ private:
     OutputTarget target_;
     VideoFormat format_;
     int framesPerSecond_;
+    int scale_;
     bool waitsForEncoder_;
     ReplayMaker makeReplay_;
     std::optional<VideoRecording> recording_;

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -74,7 +75,7 @@ void VideoRecording::started(const DisplaySurface&, Nanoseconds at) {
 void VideoRecording::framesBefore(Nanoseconds at, std::int64_t step) {
     while (at > nextFrameAfter_) {
         if (failed_.load(std::memory_order_acquire)) throw std::runtime_error(worker_->failure);
-        push(Event{Event::frame, step, 0, 0, {}});
+        push(Event{Event::frame, step, nextFrame_ * nanosecondsPerSecond / framesPerSecond_, 0, {}});
         ++nextFrame_;
         // Frame k is at k / fps exactly: a step ending at t (whole nanoseconds) is after it
         // exactly when t > floor(k · 10⁹ / fps).
@@ -100,13 +101,14 @@ void VideoRecording::keyReturned(std::int64_t step, KeyString key) {
     if (running_) push(Event{Event::keyPoll, step, 0, 0, key});
 }
 
-void VideoRecording::runEnded(Nanoseconds at, std::int64_t) {
+void VideoRecording::runEnded(Nanoseconds at, std::int64_t stepsShown) {
     if (!running_) return;
     running_ = false;
     const Nanoseconds length = at - startedAt_;
     framesBefore(length, lastStep_);
-    // A run that took no time on its clock (no pace, no tone) still shows its last picture.
-    if (nextFrame_ == 0) push(Event{Event::frame, lastStep_, 0, 0, {}});
+    // The frame at the end (the first at or after it) shows the final picture, which a key, a
+    // signal or a failure may have left with a step cut short after its drawing.
+    push(Event{Event::frame, std::max(lastStep_, stepsShown), length, 0, {}});
     push(Event{Event::end, 0, length, 0, {}});
     thread_.join();
     if (failed_.load()) throw std::runtime_error(worker_->failure);
@@ -164,7 +166,7 @@ void VideoRecording::handle(const Event& event) {
         break;
     case Event::frame: {
         const std::int64_t frame = framesEncoded();
-        w.soundUntil(frame * nanosecondsPerSecond / framesPerSecond_);
+        w.soundUntil(event.at);
         w.advanceTo(event.step);
         const auto& pixels = w.replay->surface().pixels();
         w.encoder->addFrame(FramePixels(pixels.data(), pixels.size()));
@@ -172,9 +174,10 @@ void VideoRecording::handle(const Event& event) {
         break;
     }
     case Event::end:
+        // The sound ends with the run, the pictures with the end of their last frame.
         w.wave.finish(event.at, w.samples);
         w.encoder->addSamples(w.samples);
-        w.encoder->finish(event.at);
+        w.encoder->finish(framesEncoded() * nanosecondsPerSecond / framesPerSecond_);
         break;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A run as a video: frame k shows the picture as it stood at k / fps on the run's clock, after
-// the last step that ended at or before that time, and the sound is the speaker's band-limited
-// wave, sample for sample the one --wav writes.
+// the last step that ended at or before that time, up to the first frame at or after the run's
+// end, which shows the final picture; the sound is the speaker's band-limited wave, sample for
+// sample the one --wav writes, to the run's end.
 //
 // By the time a step's end is told the picture already holds that step, yet the frames up to
 // that time show the one before. The pictures are therefore not read from the run at all: a
@@ -43,7 +44,8 @@ public:
     void speakerSounded(Nanoseconds at, std::uint16_t divisor) override;
     void speakerSilenced(Nanoseconds at) override;
     void keyReturned(std::int64_t step, KeyString key) override;
-    // Waits for the encoder to finish the file; throws std::runtime_error when it could not.
+    // Adds the frame that shows the final picture (after `stepsShown` steps) and waits for the
+    // encoder to finish the file; throws std::runtime_error when it could not.
     void runEnded(Nanoseconds at, std::int64_t stepsShown) override;
 
     // Frames the encoder has taken so far (for a progress line).
@@ -53,7 +55,7 @@ private:
     struct Event {
         enum Kind : std::uint8_t { frame, keyPoll, sound, silence, end } kind;
         std::int64_t step = 0;  // frame: the step whose picture it shows; key: the poll's step
-        Nanoseconds at = 0;     // since the run started
+        Nanoseconds at = 0;     // since the run started; a frame's: the sound up to it comes first
         std::uint16_t divisor = 0;
         KeyString key;
     };

@@ -92,12 +92,13 @@ TEST_P(RecordedFormat, FramesAreThePicturesOfTheStepsTheyShow) {
         }
     }
 
+    // The run's frames and the one at its end.
     const test::VideoFacts facts = test::probeVideo(video);
-    const double seconds = steps / 500.0;
+    const double seconds = (frames + 1.0) / fps;
     if (gif) {
         EXPECT_NEAR(facts.duration, seconds, 0.010);
     } else {
-        EXPECT_EQ(facts.frameCount, frames);
+        EXPECT_EQ(facts.frameCount, frames + 1);
         EXPECT_DOUBLE_EQ(facts.frameRate, fps);
         EXPECT_NEAR(facts.duration, seconds, 1.0 / fps);
     }
@@ -191,10 +192,10 @@ TEST_F(RecordedRun, ARunFromAnotherSeedIsRecordedFromThatSeed) {
     const std::string video = file("seeded.mkv");
     run({"--headless", "--seed", "12345", "--steps", "600", "--record", video});
     const test::DecodedVideo decoded = test::decodeFrames(video);
-    ASSERT_EQ(decoded.frames.size(), 36u);
+    ASSERT_EQ(decoded.frames.size(), 37u);
     const std::string png = file("seeded.png");
     run({"--headless", "--seed", "12345", "--steps", std::to_string(35 * 50 / 3), "--png", png});
-    EXPECT_TRUE(decoded.frames.back() == test::toRgb(readIndexedPng(png).colours.data()));
+    EXPECT_TRUE(decoded.frames[35] == test::toRgb(readIndexedPng(png).colours.data()));
 }
 
 TEST_F(RecordedRun, ToneslessVideosStillCarryASilentTrack) {

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "animator/step_loop.hpp"
@@ -221,38 +220,10 @@ TEST_P(VideoFile, AFullDiskIsReportedWithItsCause) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoFile,
                          testing::Values(FormatCase{VideoFormat::gif, "gif", true, "gif", ""},
-                                         FormatCase{VideoFormat::mkv, "mkv", true, "ffv1", "flac"},
+                                         FormatCase{VideoFormat::mkv, "mkv", true, "h264", "flac"},
                                          FormatCase{VideoFormat::mp4, "mp4", false, "h264", "aac"},
                                          FormatCase{VideoFormat::webm, "webm", false, "vp9", "opus"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(GifDelays, NoneIsShorterThanViewersShowAndTheyAddUpToTheLength) {
-    // 120 frames a second, each unlike the one before, over 1.005 s: most frames would last under
-    // a hundredth.
-    const std::string path = (fs::temp_directory_path() / ("trazolin-delays-" + std::to_string(::getpid()) + ".gif")).string();
-    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(out, 0);
-    {
-        GifEncoder encoder(VideoSettings{VideoFormat::gif, 120, out, true, path});
-        std::vector<std::uint8_t> picture(std::size_t{DisplaySurface::width} * DisplaySurface::height, 0);
-        for (int k = 0; k < 121; ++k) {
-            picture[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(1 + k % 15);
-            encoder.addFrame(FramePixels(picture.data(), picture.size()));
-        }
-        encoder.finish(1'005'000'000);
-    }
-    ::close(out);
-    std::istringstream delays(test::runTool("ffprobe -v error -select_streams v -show_entries packet=duration "
-                                            "-of csv=p=0 '" + path + "'"));
-    long total = 0, count = 0;
-    for (long delay; delays >> delay; ++count) {
-        EXPECT_GE(delay, 2) << "frame " << count;
-        total += delay;
-    }
-    EXPECT_GT(count, 40);
-    EXPECT_EQ(total, 101);  // 1.005 s, to the hundredth
-    fs::remove(path);
-}
 
 TEST(VideoFormatOf, FollowsTheExtensionInAnyCase) {
     EXPECT_EQ(videoFormatOf("run.gif"), VideoFormat::gif);
