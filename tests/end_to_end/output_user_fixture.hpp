@@ -33,6 +33,9 @@ protected:
         if (GetParam() == User::nobody) {
             binary = programs.path("trazolin");
             fs::copy_file(TRAZOLIN_BINARY, binary);
+            // The recording's encoders go with it: the program loads them from beside itself.
+            const fs::path encoders = fs::path(TRAZOLIN_BINARY).parent_path() / "trazolin-video.so";
+            fs::copy_file(encoders, programs.path("trazolin-video.so"));
             fs::permissions(programs.folder(), fs::perms::owner_all | fs::perms::group_read |
                                                    fs::perms::group_exec | fs::perms::others_read |
                                                    fs::perms::others_exec);

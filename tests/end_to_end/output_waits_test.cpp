@@ -109,6 +109,35 @@ TEST_P(OutputWaits, AReaderThatTakesNothingHoldsTheRunOnlyUntilASignal) {
     }
 }
 
+// A recording into a pipe whose reader takes nothing: its encoder's writes wait on a thread of
+// its own, and the steps wait for the encoder; SIGTERM ends both waits, and the picture beside it
+// is still written.
+TEST_P(OutputWaits, ARecordingWhoseReaderTakesNothingHoldsTheRunOnlyUntilASignal) {
+    const std::string fifo = makeFifo("stalled.mkv");
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ProcessSpec s = spec({"--record", fifo, "--png", path("kept.png")});
+    s.timeoutSeconds = hangTimeoutSeconds;
+    bool filled = false;
+    s.whileInputOpen = [&](int pid) {
+        int last = 0;
+        for (int tries = 0; tries < 100 && !filled; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            int held = 0;
+            filled = ::ioctl(reader, FIONREAD, &held) == 0 && held > 0 && held == last;
+            last = held;
+        }
+        ::kill(pid, SIGTERM);
+    };
+    const MeasuredResult result = test::runMeasured(s);
+    ::close(reader);
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(result.signal, SIGTERM) << strsignal(result.signal);
+    EXPECT_EQ(result.standardError,
+              "trazolin: --record " + fifo + ": cannot write it: a signal came while its reader was taking nothing\n");
+    EXPECT_NO_THROW(readIndexedPng(path("kept.png")));
+}
+
 // A full disk, as a device of the test's own that refuses every byte (/dev/full's numbers):
 // without --steps the run would go on for ever with nothing to make.
 TEST_P(OutputWaits, AHeadlessRunWhoseEveryOutputFailedEndsAtOnce) {

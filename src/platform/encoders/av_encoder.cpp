@@ -25,6 +25,7 @@ constexpr int ioBufferSize = 1 << 16;
 
 struct AvEncoder::Parts {
     int descriptor = -1;
+    int endWait = -1;  // readable once an ending signal came
     int writeError = 0;  // errno of the first failed write
     AVFormatContext* format = nullptr;
     AVIOContext* io = nullptr;
@@ -43,7 +44,7 @@ struct AvEncoder::Parts {
     static int writePacket(void* opaque, std::uint8_t* bytes, int size) {
         auto* parts = static_cast<Parts*>(opaque);
         if (parts->writeError != 0) return AVERROR(parts->writeError);
-        parts->writeError = writeWhole(parts->descriptor, bytes, static_cast<std::size_t>(size));
+        parts->writeError = writeWhole(parts->descriptor, bytes, static_cast<std::size_t>(size), parts->endWait);
         return parts->writeError != 0 ? AVERROR(parts->writeError) : size;
     }
 
@@ -89,6 +90,7 @@ AvEncoder::AvEncoder(const VideoSettings& settings, std::optional<LanePlan> plan
     if (auto missing = missingAvEncoder(settings.format)) throw writeFailure(settings.name, *missing);
     Parts& p = *parts_;
     p.descriptor = settings.descriptor;
+    p.endWait = settings.endWait;
     const AvChoice choice = avChoiceFor(settings.format);
     check(avformat_alloc_output_context2(&p.format, nullptr, choice.muxer, nullptr), "the container");
 
@@ -147,7 +149,7 @@ AvEncoder::~AvEncoder() = default;
 
 void AvEncoder::check(int result, const char* what) {
     if (result >= 0) return;
-    if (parts_->writeError != 0) throw writeFailure(settings_.name, std::strerror(parts_->writeError));
+    if (parts_->writeError != 0) throw writeFailure(settings_.name, writeErrorReason(parts_->writeError));
     throw writeFailure(settings_.name, std::string(what) + ": " + avReason(result));
 }
 
@@ -161,7 +163,7 @@ void AvEncoder::addFrame(FramePixels colours) {
 
 void AvEncoder::videoFailed(const std::runtime_error& error) {
     // A write that failed under a coder's packet says the cause of it all.
-    if (parts_->writeError != 0) throw writeFailure(settings_.name, std::strerror(parts_->writeError));
+    if (parts_->writeError != 0) throw writeFailure(settings_.name, writeErrorReason(parts_->writeError));
     const std::string what = error.what();
     if (what.rfind("cannot write ", 0) == 0) throw error;
     throw writeFailure(settings_.name, what);
@@ -244,7 +246,7 @@ void AvEncoder::finish(Nanoseconds) {
     check(av_write_trailer(p.format), "the file");
     avio_flush(p.io);
     check(p.io->error, "the file");
-    if (p.writeError != 0) throw writeFailure(settings_.name, std::strerror(p.writeError));
+    if (p.writeError != 0) throw writeFailure(settings_.name, writeErrorReason(p.writeError));
 }
 
 } // namespace trazolin

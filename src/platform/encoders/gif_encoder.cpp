@@ -28,7 +28,7 @@ struct GifEncoder::Job {
 };
 
 GifEncoder::GifEncoder(const VideoSettings& settings)
-    : settings_(settings), out_(settings.descriptor), pending_(pictureSize) {
+    : settings_(settings), out_(settings.descriptor, settings.endWait), pending_(pictureSize) {
     if (settings.framesPerSecond < 1 || settings.framesPerSecond > gifFastestFrameRate) {
         throw std::invalid_argument("a GIF shows at most 50 frames a second");
     }
@@ -85,7 +85,7 @@ void GifEncoder::finish(Nanoseconds length) {
     stopCoders();
     write({gifTrailer});
     out_.flush();
-    if (out_.error() != 0) throw writeFailure(settings_.name, std::strerror(out_.error()));
+    if (out_.error() != 0) throw writeFailure(settings_.name, writeErrorReason(out_.error()));
 }
 
 void GifEncoder::submit(const std::vector<std::uint8_t>& picture, std::int64_t delay) {
@@ -117,7 +117,7 @@ void GifEncoder::writeOldest() {
 
 void GifEncoder::write(const std::vector<std::uint8_t>& bytes) {
     out_.append(bytes.data(), bytes.size());
-    if (out_.error() != 0) throw writeFailure(settings_.name, std::strerror(out_.error()));
+    if (out_.error() != 0) throw writeFailure(settings_.name, writeErrorReason(out_.error()));
 }
 
 void GifEncoder::code() {

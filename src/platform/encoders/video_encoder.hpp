@@ -48,6 +48,9 @@ struct VideoSettings {
     // Each pixel as scale × scale (1 to 4), so that a site's blurring upscale and 4:2:0 colour
     // (one colour a 2 × 2 block) leave one-pixel lines crisp.
     int scale = 1;
+    // Readable once an ending signal came, so that a write waiting for a reader that takes
+    // nothing gives up; -1 for none.
+    int endWait = -1;
 };
 
 using FramePixels = std::span<const std::uint8_t, DisplaySurface::width * DisplaySurface::height>;

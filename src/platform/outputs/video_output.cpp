@@ -1,6 +1,7 @@
 #include "platform/outputs/video_output.hpp"
 
 #include "platform/process/encoders_loader.hpp"
+#include "platform/process/signals.hpp"
 
 namespace trazolin {
 namespace {
@@ -35,8 +36,10 @@ VideoOutput::VideoOutput(std::string path, int framesPerSecond, int scale, bool 
 
 void VideoOutput::started(const DisplaySurface& surface, Nanoseconds at) {
     target_.open();
+    // A pipe or a device may stall: its writes wait for room only until an ending signal.
+    const int endWait = target_.straightThrough() ? signalWakeDescriptor() : -1;
     const VideoSettings settings{format_, framesPerSecond_, target_.descriptor(), target_.seekable(),
-                                 target_.named(), scale_};
+                                 target_.named(), scale_, endWait};
     recording_.emplace([settings] { return videoEncoders().open(settings); }, makeReplay_, framesPerSecond_,
                        waitsForEncoder_);
     recording_->started(surface, at);
