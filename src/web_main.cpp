@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,18 +29,6 @@ CanvasPicture::Band changedBand;
 std::string keysRecorded;
 // The keys a page remembers for its status, so that a long run's memory stays bounded.
 constexpr std::size_t longestKeysRecorded = 1 << 20;
-
-// Each argument is one "name=value" of the address, decoded by the page.
-std::vector<std::pair<std::string, std::string>> parametersOf(int argc, char** argv) {
-    std::vector<std::pair<std::string, std::string>> parameters;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        const std::size_t equals = argument.find('=');
-        parameters.emplace_back(std::string(argument.substr(0, equals)),
-                                equals == std::string_view::npos ? std::string() : std::string(argument.substr(equals + 1)));
-    }
-    return parameters;
-}
 
 void runOnce(const PageSettings& settings) {
     auto host = std::make_unique<WebHost>();
@@ -109,8 +96,10 @@ EMSCRIPTEN_KEEPALIVE const char* trazolin_keys_returned() {
 
 } // extern "C"
 
+// argv[1], when there is one, is the address's query as the address holds it: its bytes are
+// decoded only here, so that control bytes reach the key script's reader as written.
 int main(int argc, char** argv) {
-    const ParsedPageSettings parsed = parsePageSettings(parametersOf(argc, argv));
+    const ParsedPageSettings parsed = parsePageSettings(decodeQuery(argc > 1 ? argv[1] : ""));
     if (!parsed.settings) {
         page::showMessage(parsed.error);
         return 0;

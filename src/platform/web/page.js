@@ -214,13 +214,10 @@
     },
   };
 
-  // The address's run options, one "name=value" an argument, as the program reads them.
-  const parameters = [];
-  for (const [name, value] of new URLSearchParams(window.location.search)) parameters.push(`${name}=${value}`);
-
   window.Module = {
     page,
-    arguments: parameters,
+    // The address's run options, as the address holds them: the program decodes them.
+    arguments: [window.location.search.slice(1)],
     onRuntimeInitialized() { started = true; },
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),

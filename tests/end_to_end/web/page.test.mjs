@@ -144,6 +144,9 @@ const refusals = [
   { query: 'pace=fast', line: "trazolin: pace 'fast' is not a whole number; N is from 0 to 1000000" },
   { query: 'seed=lucky', line: "trazolin: seed 'lucky' is not a whole number; N is from 0 to 16777215, or random" },
   { query: keysQuery('1 c\n0 6\n'), line: 'trazolin: keys:2: the step is 0; steps count from 1' },
+  { query: 'keys=1%20c%0A2%20%00%0A', line: 'trazolin: keys:2: the control byte \\x00 stands in the line; a key script is text' },
+  { query: 'pace=0&step=100', line: "trazolin: unknown parameter 'step'; the address takes pace, steps, seed, tones and keys" },
+  { query: 'pace=10&pace=20', line: "trazolin: pace is given twice ('10' and '20')" },
 ];
 
 for (const { query, line } of refusals) {
