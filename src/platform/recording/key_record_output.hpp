@@ -21,6 +21,7 @@ public:
     void seedChosen(std::uint32_t seed) override { seed_ = seed; }
     void started(const DisplaySurface& surface, Nanoseconds at) override;
     void keyReturned(std::int64_t step, KeyString key) override;
+    bool hearsSteps() const override { return false; }
     // Writes "# ended after step N" and completes the record.
     void runEnded(Nanoseconds at, std::int64_t stepsShown) override;
 
