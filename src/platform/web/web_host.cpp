@@ -11,8 +11,9 @@ constexpr double nanosecondsPerMillisecond = 1e6;
 // Thirty frames a second: a browser's canvas costs about as much for one changed row as for
 // the whole picture, so that the frames themselves are what a page pays for.
 constexpr Nanoseconds framePeriod = nanosecondsPerSecond / 30;
-// The longest a run that never waits keeps the page from the browser.
-constexpr Nanoseconds longestBusy = 8'000'000;
+// The longest a run that never waits keeps the browser: a frame, which it then shows. Keys wait
+// for it no longer than for a frame.
+constexpr Nanoseconds longestBusy = framePeriod;
 constexpr std::int64_t stepsBetweenLooksAtTheClock = 256;
 // The shortest time the page sleeps: a frame, so that a paced run wakes once a frame, runs the
 // steps that came due meanwhile and shows them.
