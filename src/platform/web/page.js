@@ -42,8 +42,10 @@ function hint() {
   return speaker.on ? '' : `${gesture} to turn sound on; c switches bounce tones.`;
 }
 
-// The picture, as large as the stage allows, again whenever the stage changes size.
-new ResizeObserver(() => fitPicture(canvas, stage)).observe(stage);
+// The picture, as large as the stage allows, again whenever the stage changes size or moves: the
+// lines above and below it may wrap.
+const refit = new ResizeObserver(() => fitPicture(canvas, stage));
+for (const element of [stage, document.getElementById('top'), document.getElementById('bar')]) refit.observe(element);
 window.addEventListener('resize', () => fitPicture(canvas, stage));
 
 // The on-screen keys: shown on a touch screen, and wherever the button asks for them.

@@ -111,6 +111,12 @@ export async function openPage(browser, server, query = '', { viewport = { width
   return { page, messages };
 }
 
+// After the page has laid itself out again for what it last changed (a line that wraps moves
+// the picture).
+export async function settled(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
 export async function status(page) {
   return page.evaluate(() => window.trazolinStatus());
 }

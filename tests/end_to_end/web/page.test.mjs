@@ -9,8 +9,8 @@ import { test } from 'node:test';
 import zlib from 'node:zlib';
 
 import {
-  decodePng, keysQuery, openPage, pageDir, pictureDifference, servePage, servedPageInChromium, shownPicture,
-  status, waitForEnd,
+  decodePng, keysQuery, openPage, pageDir, pictureDifference, servePage, servedPageInChromium, settled,
+  shownPicture, status, waitForEnd,
 } from './harness.mjs';
 
 const shared = servedPageInChromium();
@@ -60,6 +60,7 @@ const windows = [
 ];
 
 async function pictureLayout(page) {
+  await settled(page);
   return page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const box = canvas.getBoundingClientRect();
@@ -107,18 +108,24 @@ for (const { viewport, ratio, scale, fills } of windows) {
 
 // Every device pixel of the canvas on the screen against the picture pixel it shows, and the
 // device rows and columns just outside it against the page's black: a row blended with the page
-// would differ. The squares of docs/squares.keys reach the picture's last row.
+// would differ. Between whole scales, where the browser picks the nearest picture pixel its own
+// way, every device pixel must still be one of the 16 colours. The squares of docs/squares.keys
+// reach the picture's last row.
 async function screenAgainstPicture(page) {
   const [left, top, width, height] = (await pictureLayout(page)).box.map(Math.round);
   const colours = await shownPicture(page);
   const screen = decodePng(await page.screenshot());
   const palette = decodePng(fs.readFileSync(new URL('../../../docs/squares.png', import.meta.url))).palette;
+  const paletteColours = new Set(Array.from({ length: 16 }, (_, i) => palette.readUIntBE(i * 3, 3)));
+  const whole = width % 640 === 0 && width / 640 === height / 480;
   let wrong = 0;
   const rgbAt = (x, y) => screen.rgb.subarray((y * screen.width + x) * 3, (y * screen.width + x) * 3 + 3);
   for (let y = 0; y < height; ++y) {
     for (let x = 0; x < width; ++x) {
+      const shown = rgbAt(left + x, top + y);
       const index = colours[Math.floor(y * 480 / height) * 640 + Math.floor(x * 640 / width)];
-      if (!rgbAt(left + x, top + y).equals(palette.subarray(index * 3, index * 3 + 3))) wrong += 1;
+      const right = whole ? shown.equals(palette.subarray(index * 3, index * 3 + 3)) : paletteColours.has(shown.readUIntBE(0, 3));
+      if (!right) wrong += 1;
     }
   }
   let outside = 0;
@@ -128,18 +135,26 @@ async function screenAgainstPicture(page) {
   return { wrong, outside, lastRowDrawn: colours.subarray(479 * 640).some(Boolean) };
 }
 
+const noOffscreenCanvas = () => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; };
 const screens = [
   // The README's picture.
   { viewport: { width: 800, height: 600 }, ratio: 1, keep: process.env.TRAZOLIN_SCREENSHOT },
   { viewport: { width: 1280, height: 1024 }, ratio: 1 },
   { viewport: { width: 1280, height: 1024 }, ratio: 1.25 },
   { viewport: { width: 1280, height: 1024 }, ratio: 1.5 },
+  // A canvas the page draws itself is painted where the page puts it, between pixels or not.
+  { viewport: { width: 1280, height: 1024 }, ratio: 1.25, initScript: noOffscreenCanvas, by: 'the page' },
+  { viewport: { width: 1280, height: 1024 }, ratio: 1.5, initScript: noOffscreenCanvas, by: 'the page' },
+  { viewport: { width: 412, height: 915 }, ratio: 2.625, phone: true, initScript: noOffscreenCanvas, by: 'the page' },
 ];
 
-for (const { viewport, ratio, keep } of screens) {
-  test(`${viewport.width} × ${viewport.height} at ${ratio} device pixels a pixel shows each pixel of the picture as a crisp square, to the last row`, async () => {
-    const context = await shared.browser.newContext({ viewport, deviceScaleFactor: ratio });
+for (const { viewport, ratio, keep, phone, initScript, by } of screens) {
+  const name = `${viewport.width} × ${viewport.height} at ${ratio} device pixels a pixel shows each pixel of the picture ` +
+    `${phone ? 'in one of the 16 colours' : 'as a crisp square'}, to the last row${by ? `, drawn by ${by}` : ''}`;
+  test(name, async () => {
+    const context = await shared.browser.newContext({ viewport, deviceScaleFactor: ratio, hasTouch: !!phone, isMobile: !!phone });
     const page = await context.newPage();
+    if (initScript) await page.addInitScript(initScript);
     await page.goto(`${shared.server.url}?${squaresQuery}`);
     await waitForEnd(page);
     if (keep) fs.writeFileSync(keep, await page.screenshot());

@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  decodePng, openPage, pictureDifference, runHeadless, servedPageInChromium, shownPicture, status, waitForEnd,
+  decodePng, openPage, pictureDifference, runHeadless, servedPageInChromium, settled, shownPicture, status,
+  waitForEnd,
 } from './harness.mjs';
 
 const shared = servedPageInChromium();
@@ -20,6 +21,7 @@ test('on a phone the keys are on the screen, thumb-sized, below the picture, whi
   const page = await context.newPage();
   await page.goto(`${shared.server.url}?pace=100`);
   await page.waitForFunction(() => window.trazolinStatus().steps > 0);
+  await settled(page);
   const layout = await page.evaluate(() => {
     const rect = (element) => element.getBoundingClientRect().toJSON();
     return {
