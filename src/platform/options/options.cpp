@@ -163,8 +163,6 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const char
     return result;
 }
 
-std::span<const OptionRow> optionRows() { return optionTable(); }
-
 const OptionRow* optionRow(std::string_view name) {
     for (const OptionRow& row : optionTable()) {
         if (row.name == name) return &row;

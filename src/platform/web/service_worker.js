@@ -3,9 +3,8 @@
 // at once; only when the server cannot be reached is the kept copy given.
 
 const cacheName = 'trazolin-@PROJECT_VERSION@';
-const pageFiles = ['./', 'index.html', 'page.css', 'page.js', 'browser_shortcuts.js', 'indexed_png.js',
-  'picture_fit.js', 'speaker.js', 'run.js', 'trazolin.js', 'trazolin.wasm', 'trazolin.png', 'trazolin-192.png',
-  'trazolin-512.png', 'manifest.webmanifest'];
+// The page's address and every file of the page, as the build lists them.
+const pageFiles = ['./', @PAGE_FILE_NAMES@];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(pageFiles)).then(() => self.skipWaiting()));
