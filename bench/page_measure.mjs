@@ -2,11 +2,12 @@
 // The page against the native program, side by side:
 //   - speed: the same million-step run without keys (pace=0&steps=1000000 in the page,
 //     --headless --pace 0 --steps 1000000 natively), its pictures checked equal first; target:
-//     the page at least half as fast;
-//   - processor at the default pace: every process of Debian's Chromium showing the page, against
-//     the desktop program in a window at scale 1 under Xvfb together with the X server showing
-//     it; both after a warm-up. Target: the page no dearer. For scale, the browser's own cost of
-//     a page that only changes a few rows of a canvas at every frame.
+//     the page at least 0.6 of the native speed;
+//   - processor at the default pace: every process of Debian's Chromium showing the page, less a
+//     blank page's; target at most 10 % of a core. Beside it, in the same run, the browser's own
+//     cost of a page that only changes a few rows of a canvas at every frame (the floor of any
+//     page that draws each frame), and the desktop program in a window at scale 1 under Xvfb
+//     together with the X server showing it; all after a warm-up.
 //
 //   node bench/page_measure.mjs [--binary build/release/trazolin] [--runs 5] [--seconds 10]
 //
@@ -30,7 +31,8 @@ process.env.TRAZOLIN_BINARY = options.binary;
 const harness = await import(path.join(source, 'tests/end_to_end/web/harness.mjs'));
 
 const steps = 1_000_000;
-const speedTarget = 0.5;
+const speedTarget = 0.6;
+const processorTarget = 10;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // Processor seconds (user and system, every thread) of the processes below `root`, or of `pids`.
@@ -75,7 +77,7 @@ async function measureSpeed(browser, server) {
     { outputs: ['picture.png'] });
   const { page } = await harness.openPage(browser, server, `pace=0&steps=${steps}`);
   const ended = await harness.waitForEnd(page, 600000);
-  const difference = harness.pictureDifference(await harness.canvasPixels(page), harness.decodePng(expected['picture.png']));
+  const difference = harness.pictureDifference(await harness.shownPicture(page), harness.decodePng(expected['picture.png']));
   await page.close();
   if (ended.steps !== steps || difference.count !== 0) throw new Error(`the page ran other steps: ${JSON.stringify([ended, difference])}`);
 
@@ -181,13 +183,13 @@ const checks = [
   [ratio >= speedTarget, `speed: ${steps} steps in ${speed.page.toFixed(3)} s in the page, ${speed.native.toFixed(3)} s natively ` +
     `(medians of ${options.runs}; best ${speed.pageBest.toFixed(3)} and ${speed.nativeBest.toFixed(3)}): ` +
     `the page at ${(100 * ratio).toFixed(0)} % of the native speed (target at least ${100 * speedTarget} %)`],
-  [pageCost <= desktopProcessor.own + desktopProcessor.xServer,
+  [pageCost <= processorTarget,
     `processor at the default pace: the page ${pageCost.toFixed(1)} % of one core ` +
     `(${pageProcessor.share.toFixed(1)} % for every process of the browser, less ${pageProcessor.blank.toFixed(1)} % for a blank ` +
-    `page; ${pageProcessor.stepsPerSecond.toFixed(1)} steps a second), the desktop window ` +
-    `${(desktopProcessor.own + desktopProcessor.xServer).toFixed(1)} % (${desktopProcessor.own.toFixed(1)} % the program, ` +
-    `${desktopProcessor.xServer.toFixed(1)} % the X server showing it) (target: the page no more); the browser alone ` +
-    `takes ${(pageProcessor.floor - pageProcessor.blank).toFixed(1)} % to show twenty changed rows of a canvas every frame`],
+    `page; ${pageProcessor.stepsPerSecond.toFixed(1)} steps a second) (target at most ${processorTarget} %); beside it the ` +
+    `browser alone takes ${(pageProcessor.floor - pageProcessor.blank).toFixed(1)} % to show twenty changed rows of a canvas ` +
+    `every frame, and the desktop window ${(desktopProcessor.own + desktopProcessor.xServer).toFixed(1)} % ` +
+    `(${desktopProcessor.own.toFixed(1)} % the program, ${desktopProcessor.xServer.toFixed(1)} % the X server showing it)`],
 ];
 console.log(`page measure, ${os.cpus().length} processors, load average ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}:`);
 for (const [met, line] of checks) console.log(`  ${met ? 'met ' : 'MISSED'} ${line}`);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/options/command_line.hpp"
+#include "platform/options/option_rows.hpp"
 #include "runtime/random_source.hpp"
 
 namespace trazolin {
@@ -187,6 +188,13 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const char
     }
     result.options = options;
     return result;
+}
+
+const OptionRow* optionRow(std::string_view name) {
+    for (const OptionRow& row : optionTable()) {
+        if (row.name == name) return &row;
+    }
+    return nullptr;
 }
 
 } // namespace trazolin

@@ -23,6 +23,7 @@ public:
     void seedChosen(std::uint32_t seed) override { seed_ = seed; }
     void started(const DisplaySurface& surface, Nanoseconds at) override;
     void keyReturned(std::int64_t step, KeyString key) override;
+    bool hearsSteps() const override { return false; }
     // Writes "# ended after step N" and completes the record. A run that received more keys
     // than a key file holds stopped its record at the step before the first key beyond them:
     // the record is completed as far as it goes, and the shortfall thrown.

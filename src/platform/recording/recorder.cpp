@@ -10,6 +10,7 @@ namespace trazolin {
 Recorder::Recorder(Host& host, std::optional<KeyScript> keys, std::vector<std::unique_ptr<RunOutput>> outputs,
                    IfEveryOutputFails ifAllFail)
     : host_(host), outputs_(std::move(outputs)), givenUp_(outputs_.size(), false), ifAllFail_(ifAllFail) {
+    for (const auto& output : outputs_) outputsHearSteps_ = outputsHearSteps_ || output->hearsSteps();
     if (keys) {
         scriptSeed_ = keys->seed;
         keys_.emplace(std::move(*keys));
@@ -78,8 +79,8 @@ Nanoseconds Recorder::now() {
     return host_.now();
 }
 
-// Without a key script a poll passes straight to the host, and without outputs a step's end
-// does: they come at every step, and the calls that do more are apart.
+// Without a key script a poll passes straight to the host, and without outputs that hear them
+// a step's end does: they come at every step, and the calls that do more are apart.
 void Recorder::collectKeys(KeyboardQueue& queue, std::int64_t step) {
     endIfNothingLeft();
     if (keys_) {
@@ -110,7 +111,7 @@ void Recorder::keyReturned(std::int64_t step, KeyString key) {
 }
 
 void Recorder::stepEnded(std::int64_t step, Nanoseconds at) {
-    if (!outputs_.empty()) {
+    if (outputsHearSteps_) {
         tellStepEnded(step, at);
         return;
     }

@@ -68,6 +68,7 @@ private:
     std::optional<ScriptedKeyFeeder> keys_;
     std::vector<std::unique_ptr<RunOutput>> outputs_;
     std::vector<bool> givenUp_;
+    bool outputsHearSteps_ = false;
     std::optional<std::uint32_t> scriptSeed_;
     bool started_ = false;
     // When the outputs were told the run started: the run's next look at the clock (the pace's

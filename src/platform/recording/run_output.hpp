@@ -25,6 +25,9 @@ public:
     // Step `step` (counted from 1) ended at `at`, its waits included: the picture now stands
     // as that step left it. Every speaker change up to `at` has been told.
     virtual void stepEnded(std::int64_t /*step*/, Nanoseconds /*at*/) {}
+    // Whether stepEnded does anything: a run whose outputs all say no tells none of them of its
+    // steps, which costs a run that records only its keys nothing a step.
+    virtual bool hearsSteps() const { return true; }
     // From `at` on the speaker sounds timerHz / divisor Hz (a divisor of 0 counts as 65536, as
     // the timer counts it).
     virtual void speakerSounded(Nanoseconds /*at*/, std::uint16_t /*divisor*/) {}

@@ -24,6 +24,8 @@ public:
     Band update(const DisplaySurface& surface);
     // Red, green, blue and an opaque alpha for each pixel, row after row.
     const std::uint8_t* rgba() const { return reinterpret_cast<const std::uint8_t*>(rgba_.data()); }
+    // The colour number of each pixel the copy holds, row after row.
+    const std::uint8_t* colourNumbers() const { return shown_.data(); }
 
 private:
     static constexpr int width = DisplaySurface::width;

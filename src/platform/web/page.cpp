@@ -8,7 +8,7 @@
 namespace trazolin::page {
 namespace {
 
-// Module.page is the object page.js hands the program before it starts.
+// Module.page is the object run.js hands the program before it starts.
 EM_ASYNC_JS(void, jsSleepUntil, (double until), { await Module.page.sleepUntil(until); });
 EM_JS(void, jsShowPicture, (const std::uint8_t* rgba, int first, int count), {
     Module.page.showPicture(rgba, first, count);

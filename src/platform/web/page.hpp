@@ -1,6 +1,7 @@
 #pragma once
-// What the run asks of the page's own side (page.js): its clock, giving the page back to the
-// browser for a while, the picture on the canvas, the tones and the page's lines.
+// What the run asks of the script it runs beside (run.js, in a worker or on the page): its
+// clock, giving the browser back for a while, the picture on the canvas, the tones and the
+// page's lines.
 
 #include <cstdint>
 #include <string_view>
@@ -22,7 +23,7 @@ void runStarted();
 // The run ended; the page says how to start again and waits for a key or a click.
 void runEnded();
 void waitForRestart();
-// A line for the page in place of the run: a refusal of the address, a report.
+// A line for the page, shown over the picture: a refusal of the address, a report.
 void showMessage(std::string_view text);
 
 } // namespace trazolin::page

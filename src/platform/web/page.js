@@ -1,229 +1,247 @@
-'use strict';
-// The page's side of trazolin: the canvas and its scale, the keyboard, the tones (WebAudio), the
-// buttons and the run's status. The run itself is the program compiled to WebAssembly
-// (trazolin.js): it calls Module.page below, and the page calls its exports.
+// The page's side of trazolin: the canvas's place, the keyboard and the on-screen keys, the
+// tones, the buttons, what went wrong, and the run's status. The run itself goes on in run.js,
+// in a worker where the browser can hand a canvas to one, and the two speak by messages.
 
-(() => {
-  const width = 640;
-  const height = 480;
-  const canvas = document.getElementById('screen');
-  const stage = document.getElementById('stage');
-  const line = document.getElementById('line');
-  const saveButton = document.getElementById('save');
-  const fullScreenButton = document.getElementById('fullscreen');
-  const context = canvas.getContext('2d', { alpha: false });
+import { isAnimatorKey, isBrowserShortcut, isModifierAlone } from './browser_shortcuts.js';
+import { indexedPng } from './indexed_png.js';
+import { fitPicture } from './picture_fit.js';
+import { Speaker } from './speaker.js';
 
-  const help = 'Keys: 8 2 4 6 head, 5 holds, n a new pattern, c tones on and off; any other key ends the run.';
-  let state = 'running';
-  let started = false;  // whether the program's exports answer yet
-  let restart = null;  // ends the wait for a key or a click that starts a fresh run
+const canvas = document.getElementById('screen');
+const stage = document.getElementById('stage');
+const notice = document.getElementById('notice');
+const line = document.getElementById('line');
+const keypad = document.getElementById('keypad');
+const saveButton = document.getElementById('save');
+const copyButton = document.getElementById('copy');
+const fullScreenButton = document.getElementById('fullscreen');
+const keysButton = document.getElementById('keys');
 
-  // The largest whole scale that fits, in device pixels, so that every pixel of the picture
-  // covers the same square of the screen.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / width,
-                                                  stage.clientHeight * ratio / height)));
-    canvas.style.width = `${width * scale / ratio}px`;
-    canvas.style.height = `${height * scale / ratio}px`;
+const speaker = new Speaker();
+const status = { state: 'running', steps: 0, seconds: 0, seed: 0, keys: '' };
+let runPort = null;
+let running = false;  // whether the run takes keys
+let pictureShown = false;
+
+function showNotice(text) {
+  notice.textContent = text;
+  notice.hidden = false;
+  status.state = 'ended';
+  running = false;
+  line.textContent = '';
+  saveButton.disabled = copyButton.disabled = !pictureShown;
+}
+
+function failed(reason) {
+  showNotice(`trazolin ${pictureShown ? 'stopped' : 'could not start'}: ${reason}`);
+}
+
+function hint() {
+  const touch = !keypad.hidden;
+  const gesture = touch ? 'Tap' : 'Click or press a key';
+  return speaker.on ? '' : `${gesture} to turn sound on; c switches bounce tones.`;
+}
+
+// The picture, as large as the stage allows, again whenever the stage changes size or moves: the
+// lines above and below it may wrap.
+const refit = new ResizeObserver(() => fitPicture(canvas, stage));
+for (const element of [stage, document.getElementById('top'), document.getElementById('bar')]) refit.observe(element);
+window.addEventListener('resize', () => fitPicture(canvas, stage));
+
+// The on-screen keys: shown on a touch screen, and wherever the button asks for them.
+function showKeypad(shown) {
+  keypad.hidden = !shown;
+  keysButton.setAttribute('aria-pressed', String(shown));
+  if (running) line.textContent = hint();
+}
+// The choice is remembered where the browser keeps the page's storage.
+function keptChoice() {
+  try {
+    return localStorage.getItem('trazolin.keypad');
+  } catch {
+    return null;
   }
-  window.addEventListener('resize', fit);
-  fit();
+}
+showKeypad(keptChoice() === null ? matchMedia('(pointer: coarse)').matches : keptChoice() === 'shown');
+keysButton.addEventListener('click', () => {
+  showKeypad(keypad.hidden);
+  try {
+    localStorage.setItem('trazolin.keypad', keypad.hidden ? 'hidden' : 'shown');
+  } catch {
+    // Not kept: the next visit starts from what the screen is.
+  }
+});
 
-  // The picture, from the program's memory: only the rows that changed are drawn. The view
-  // is made again if that memory grows.
-  let picture = null;
-  function showPicture(pointer, first, count) {
-    const buffer = Module.HEAPU8.buffer;
-    if (!picture || picture.buffer !== buffer || picture.pointer !== pointer) {
-      picture = { buffer, pointer,
-                  image: new ImageData(new Uint8ClampedArray(buffer, pointer, width * height * 4), width, height) };
-    }
-    context.putImageData(picture.image, 0, 0, 0, first, width, count);
-  }
-  function showChanges() {
-    const count = Module._trazolin_changed_rows();
-    if (count > 0) showPicture(Module._trazolin_picture(), Module._trazolin_changed_from(), count);
-  }
-  // Frames at the display's rate while a run goes on; an ended run's picture stands still.
-  let framing = false;
-  function frame() {
-    showChanges();
-    framing = state === 'running';
-    if (framing) requestAnimationFrame(frame);
-  }
-  function startFrames() {
-    if (!framing) requestAnimationFrame(frame);
-    framing = true;
-  }
+function startSound() {
+  if (speaker.on) return;
+  speaker.start();
+  if (running) line.textContent = hint();
+}
 
-  // Tones. Browsers allow sound only after a gesture: the first click or key starts it, and is
-  // not a key of the run. Each tone is a square oscillator scheduled on the audio clock a
-  // steady lead behind the run's, so that tones keep their lengths whatever the page is doing:
-  // the lead covers the run's gathered waits (8 ms) and the part of the output the browser has
-  // rendered ahead (some 40 ms), with room to spare.
-  const lead = 0.08;
-  const resync = 0.02;
-  const peak = 8000 / 32768;
-  let audio = null;
-  function startAudio() {
-    const audioContext = new AudioContext();
-    const gain = new GainNode(audioContext, { gain: peak });
-    gain.connect(audioContext.destination);
-    audio = { context: audioContext, gain, oscillator: null, offset: null, last: 0 };
-    line.textContent = help;
+function restart() {
+  if (status.state === 'ended' && notice.hidden && runPort) runPort.postMessage({ type: 'restart' });
+}
+
+function pressKey(code, key, modifiers) {
+  if (status.state === 'ended') {
+    restart();
+  } else if (running) {
+    runPort.postMessage({ type: 'key', code, key, modifiers });
   }
-  // The audio clock's time for `at` on the page's clock, in seconds. The two clocks are tied
-  // again only in silence, when a small jump cannot be heard.
-  function audioTime(at) {
-    // Until the first samples are out, the output's time stamp is not known yet.
-    const stamp = audio.context.getOutputTimestamp();
-    const offset = stamp.performanceTime > 0 ? stamp.contextTime - stamp.performanceTime / 1000
-      : audio.context.currentTime - performance.now() / 1000;
-    if (audio.offset === null || (!audio.oscillator && Math.abs(offset - audio.offset) > resync)) {
-      audio.offset = offset;
-    }
-    const time = Math.max(at + audio.offset + lead, audio.context.currentTime, audio.last);
-    audio.last = time;
-    return time;
+}
+
+// Keys go to the run unless they are the browser's own; a key that only turns the sound on is
+// no key of the run, unless it is one of the seven the animator takes.
+document.addEventListener('keydown', (event) => {
+  if (isBrowserShortcut(event) || isModifierAlone(event)) return;
+  // Enter and the space bar press the button that has the focus.
+  if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
+  event.preventDefault();
+  if (!speaker.on && (navigator.userActivation?.isActive ?? true)) {
+    startSound();
+    if (!isAnimatorKey(event)) return;
   }
-  function stopTone(time) {
-    if (audio.oscillator) audio.oscillator.stop(time);
-    audio.oscillator = null;
-  }
-  function sound(at, frequency) {
-    if (!audio || audio.context.state !== 'running') return;
-    const time = audioTime(at);
-    stopTone(time);
-    // A pitch at or above half the sample rate cannot be played: it stays silent, as in --wav.
-    if (frequency >= audio.context.sampleRate / 2) return;
-    const oscillator = new OscillatorNode(audio.context, { type: 'square', frequency });
-    oscillator.connect(audio.gain);
-    oscillator.start(time);
-    audio.oscillator = oscillator;
-  }
-  function silence(at) {
-    if (audio && audio.context.state === 'running') stopTone(audioTime(at));
-  }
+  if (event.repeat && status.state === 'ended') return;
+  const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+    (event.getModifierState('AltGraph') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
+  pressKey(event.code, event.key, modifiers);
+});
+document.addEventListener('pointerdown', startSound);
+// A tap on an on-screen key is the key typed.
+for (const button of keypad.querySelectorAll('button')) {
+  button.addEventListener('click', () => pressKey(button.dataset.code, button.dataset.key, 0));
+}
+canvas.addEventListener('click', restart);
 
-  // Waits give the page back to the browser. A wait that is already due still lets the page
-  // run its events once, through a message rather than a timer, which browsers hold back.
-  const wake = new MessageChannel();
-  let woken = null;
-  wake.port1.onmessage = () => { const resolve = woken; woken = null; resolve(); };
-  function sleepUntil(until) {
-    const left = until - performance.now();
-    return new Promise((resolve) => {
-      if (left > 0) {
-        setTimeout(resolve, Math.ceil(left));
-      } else {
-        woken = resolve;
-        wake.port2.postMessage(null);
-      }
-    });
-  }
-
-  function requestRestart() {
-    if (!restart) return;
-    const resolve = restart;
-    restart = null;
-    resolve();
-  }
-
-  // Keys go to the run while the page has them; none reaches the browser's own shortcuts.
-  const modifierCodes = new Set(['ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft',
-    'AltRight', 'MetaLeft', 'MetaRight', 'OSLeft', 'OSRight', 'ContextMenu', 'CapsLock', 'NumLock',
-    'ScrollLock']);
-  document.addEventListener('keydown', (event) => {
-    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
-    event.preventDefault();
-    if (!audio && (navigator.userActivation?.isActive ?? true)) {
-      startAudio();
-      return;
-    }
-    if (state === 'ended') {
-      if (!event.repeat && !modifierCodes.has(event.code)) requestRestart();
-      return;
-    }
-    if (!started) return;
-    const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-      (event.getModifierState('AltGraph') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
-    Module.ccall('trazolin_key', null, ['string', 'string', 'number'], [event.code, event.key, modifiers]);
-  });
-  document.addEventListener('pointerdown', () => {
-    if (!audio) startAudio();
-  });
-  canvas.addEventListener('click', () => {
-    if (state === 'ended') requestRestart();
-  });
-
-  function toggleFullScreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else document.documentElement.requestFullscreen();
-  }
-  canvas.addEventListener('dblclick', toggleFullScreen);
-  fullScreenButton.addEventListener('click', () => {
-    toggleFullScreen();
-    canvas.focus();
-  });
-  document.addEventListener('fullscreenchange', () => {
-    fullScreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
-  });
-
-  saveButton.addEventListener('click', () => {
-    if (started) showChanges();
-    const link = document.createElement('a');
-    link.href = canvas.toDataURL('image/png');
-    link.download = 'trazolin.png';
-    document.body.append(link);
-    link.click();
-    link.remove();
-    canvas.focus();
-  });
-
-  window.trazolinStatus = () => ({
-    state,
-    steps: started ? Module._trazolin_steps() : 0,
-    seconds: started ? Module._trazolin_seconds() : 0,
-    seed: started ? Module._trazolin_seed() : 0,
-    keys: started ? Module.UTF8ToString(Module._trazolin_keys_returned()) : '',
-  });
-
-  const page = {
-    sleepUntil,
-    showPicture,
-    sound,
-    silence,
-    runStarted() {
-      state = 'running';
-      startFrames();
-      line.textContent = audio ? help : `Click or press a key for sound. ${help}`;
-    },
-    runEnded() {
-      state = 'ended';
-      if (audio) stopTone(audio.context.currentTime);
-      // The seed, so that a run of seed=random can be had again with seed=N.
-      line.textContent = `The run (seed ${Module._trazolin_seed()}) has ended: press a key or click the picture to start again.`;
-    },
-    waitForRestart() {
-      return new Promise((resolve) => { restart = resolve; });
-    },
-    showMessage(text) {
-      state = 'ended';
-      line.textContent = text;
-    },
-  };
-
-  // The address's run options, one "name=value" an argument, still encoded: the program decodes
-  // them itself, every byte of them.
-  const parameters = window.location.search.slice(1).split('&').filter((parameter) => parameter !== '');
-
-  window.Module = {
-    page,
-    arguments: parameters,
-    onRuntimeInitialized() { started = true; },
-    print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
-  };
+function toggleFullScreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.documentElement.requestFullscreen();
+}
+canvas.addEventListener('dblclick', toggleFullScreen);
+fullScreenButton.addEventListener('click', () => {
+  toggleFullScreen();
   canvas.focus();
-})();
+});
+document.addEventListener('fullscreenchange', () => {
+  fullScreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+});
+
+// Questions for the run side, answered by message.
+const questions = new Map();
+let lastQuestion = 0;
+function ask(question) {
+  if (!pictureShown) return Promise.resolve({});
+  const id = ++lastQuestion;
+  runPort.postMessage({ type: 'ask', id, question });
+  return new Promise((resolve) => questions.set(id, resolve));
+}
+
+saveButton.addEventListener('click', async () => {
+  const { colours, palette, seed, steps } = await ask('snapshot');
+  if (!colours) return;
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(await indexedPng(colours, palette));
+  link.download = `trazolin-seed${seed}-step${steps}.png`;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  canvas.focus();
+});
+
+copyButton.addEventListener('click', async () => {
+  const { query } = await ask('link');
+  if (!query) {
+    line.textContent = 'This run received more keys than a link can hold.';
+    return;
+  }
+  const link = `${location.origin}${location.pathname}?${query}`;
+  try {
+    await navigator.clipboard.writeText(link);
+    line.textContent = 'Link copied: it plays this run again as far as the picture shows.';
+  } catch (error) {
+    // Where the clipboard is refused, the address bar holds the link instead.
+    history.replaceState(null, '', link);
+    line.textContent = `The clipboard refused the link (${error.message}); the address bar holds it now.`;
+  }
+  canvas.focus();
+});
+
+window.trazolinStatus = () => ({ ...status });
+// The colour numbers (0 to 15) of the picture shown, 640 × 480 of them row after row; null before
+// a run has shown one.
+window.trazolinPicture = async () => (await ask('picture')).colours ?? null;
+
+function hear(message) {
+  switch (message.type) {
+    case 'status':
+      Object.assign(status, { steps: message.steps, seconds: message.seconds, seed: message.seed });
+      if (message.keys !== undefined) status.keys = message.keys;
+      break;
+    case 'started':
+      status.state = 'running';
+      running = true;
+      pictureShown = true;
+      saveButton.disabled = copyButton.disabled = false;
+      line.textContent = hint();
+      break;
+    case 'ended':
+      status.state = 'ended';
+      running = false;
+      speaker.hush();
+      // The seed, so that a run of seed=random can be had again with seed=N.
+      line.textContent = `The run (seed ${status.seed}) has ended: a key or a click starts a new one.`;
+      break;
+    case 'sound':
+      speaker.sound((message.at - performance.timeOrigin) / 1000, message.frequency);
+      break;
+    case 'silence':
+      speaker.silence((message.at - performance.timeOrigin) / 1000);
+      break;
+    case 'message':
+      showNotice(message.text);
+      break;
+    case 'failed':
+      failed(message.reason);
+      break;
+    case 'answer':
+      questions.get(message.id)?.(message);
+      questions.delete(message.id);
+      break;
+  }
+}
+
+// The run: in a worker that draws the canvas itself where the browser can hand it one, so that
+// the page's own thread only shows what it drew; otherwise here, on the page.
+function startRun() {
+  const query = location.search.slice(1);
+  if (typeof Worker === 'function' && 'transferControlToOffscreen' in canvas) {
+    const worker = new Worker('run.js');
+    worker.onmessage = (event) => hear(event.data);
+    worker.onerror = (event) => {
+      event.preventDefault();
+      failed(event.message || 'run.js could not be loaded');
+    };
+    const offscreen = canvas.transferControlToOffscreen();
+    worker.postMessage({ type: 'start', query, canvas: offscreen }, [offscreen]);
+    runPort = worker;
+  } else {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = (event) => hear(event.data);
+    const script = document.createElement('script');
+    script.src = 'run.js';
+    script.onload = () => window.trazolinRunHere(channel.port2, canvas, query);
+    script.onerror = () => failed('run.js could not be loaded');
+    document.body.append(script);
+    runPort = channel.port1;
+  }
+}
+
+if (location.protocol !== 'file:') {
+  startRun();
+  // Once loaded, the page opens again without its server, and installs as an app.
+  navigator.serviceWorker?.register('service_worker.js').catch((error) => {
+    console.warn(`trazolin: the page will not open offline (${error.message})`);
+  });
+}
+canvas.focus();

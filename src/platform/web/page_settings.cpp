@@ -1,77 +1,73 @@
 #include "platform/web/page_settings.hpp"
 
-#include <cstdint>
-#include <limits>
+#include <algorithm>
+#include <array>
 
-#include "platform/options/command_line.hpp"
+#include "platform/options/option_rows.hpp"
 #include "platform/options/seed_choice.hpp"
-#include "runtime/random_source.hpp"
 
 namespace trazolin {
 namespace {
 
-// What is wrong with a parameter: the rest of a sentence that begins "name 'value' ".
-using Wrong = std::optional<std::string>;
+// What a parameter's value holds.
+enum class Holds {
+    value,     // its option's value, read by the option's row
+    onOrOff,   // a flag: no value or 1 for on, 0 for off
+    fileText,  // the text of the file its option names
+};
 
-template <typename Number>
-Wrong takeWholeNumber(std::string_view text, std::int64_t low, std::int64_t high, Number& target) {
-    std::int64_t value = 0;
-    if (Wrong wrong = readWholeNumber(text, low, high, "N", NumberDigits::decimal, value)) return wrong;
-    target = static_cast<Number>(value);
-    return std::nullopt;
+struct PageParameter {
+    std::string_view name;
+    std::string_view option;
+    Holds holds;
+};
+
+constexpr std::array pageParameters{
+    PageParameter{"pace", "--pace", Holds::value},     PageParameter{"steps", "--steps", Holds::value},
+    PageParameter{"seed", "--seed", Holds::value},     PageParameter{"tones", "--tones", Holds::onOrOff},
+    PageParameter{"keys", "--keys", Holds::fileText},
+};
+
+const PageParameter* findParameter(std::string_view name) {
+    const auto found = std::find_if(pageParameters.begin(), pageParameters.end(),
+                                    [name](const PageParameter& parameter) { return parameter.name == name; });
+    return found == pageParameters.end() ? nullptr : &*found;
 }
 
-Wrong takeSeed(std::string_view text, Options& options) {
-    options.randomSeed = text == "random";
-    options.seed.reset();
-    if (options.randomSeed) return std::nullopt;
-    std::uint32_t seed = 0;
-    if (Wrong wrong = takeWholeNumber(text, 0, RandomSource::largestSeed, seed)) return *wrong + ", or random";
-    options.seed = seed;
-    return std::nullopt;
-}
-
-// As a flag on the command line: present (or 1) is on, 0 is off.
-Wrong takeSwitch(std::string_view text, bool& target) {
-    if (text.empty() || text == "1") {
-        target = true;
-    } else if (text == "0") {
-        target = false;
-    } else {
-        return "is neither 1 (or no value) for on nor 0 for off";
+std::string knownNames() {
+    std::string names;
+    for (std::size_t i = 0; i < pageParameters.size(); ++i) {
+        if (i > 0) names += i + 1 == pageParameters.size() ? " and " : ", ";
+        names += pageParameters[i].name;
     }
-    return std::nullopt;
+    return names;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string formDecoded(std::string_view text) {
-    std::string bytes;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const int high = at + 2 < text.size() ? hexDigit(text[at + 1]) : -1;
-        const int low = at + 2 < text.size() ? hexDigit(text[at + 2]) : -1;
-        if (text[at] == '%' && high >= 0 && low >= 0) {
-            bytes += static_cast<char>(high * 16 + low);
-            at += 2;
-        } else {
-            bytes += text[at] == '+' ? ' ' : text[at];
+// What is wrong with `value` for `parameter`, as a whole line without "trazolin: ".
+std::optional<std::string> take(const PageParameter& parameter, const std::string& value, PageSettings& settings) {
+    const std::string name(parameter.name);
+    const OptionRow& row = *optionRow(parameter.option);
+    switch (parameter.holds) {
+    case Holds::value:
+        if (value.empty()) return name + " is missing its " + std::string(row.valueName);
+        if (auto wrong = row.take(settings.options, value)) return name + " " + shownValue(value) + " " + *wrong;
+        return std::nullopt;
+    case Holds::onOrOff:
+        if (value == "0") return std::nullopt;
+        if (value.empty() || value == "1") return row.take(settings.options, "");
+        return name + " " + shownValue(value) + " is neither 1 (or no value) for on nor 0 for off";
+    case Holds::fileText:
+        try {
+            settings.keys = parseKeyScript(value, name);
+        } catch (const KeyScriptError& error) {
+            return std::string(error.what());
         }
+        return std::nullopt;
     }
-    return bytes;
+    return std::nullopt;
 }
 
 } // namespace
-
-std::pair<std::string, std::string> addressParameter(std::string_view encoded) {
-    const std::size_t equals = encoded.find('=');
-    if (equals == std::string_view::npos) return {formDecoded(encoded), std::string()};
-    return {formDecoded(encoded.substr(0, equals)), formDecoded(encoded.substr(equals + 1))};
-}
 
 RunSettings PageSettings::runSettings() const {
     RunSettings settings;
@@ -82,28 +78,36 @@ RunSettings PageSettings::runSettings() const {
     return settings;
 }
 
-ParsedPageSettings parsePageSettings(const std::vector<std::pair<std::string, std::string>>& parameters) {
+ParsedPageSettings parsePageSettings(const QueryParameters& parameters) {
     PageSettings settings;
-    for (const auto& [name, value] : parameters) {
-        Wrong wrong;
-        if (name == "pace") {
-            wrong = takeWholeNumber(value, 0, 1'000'000, settings.options.pace);
-        } else if (name == "steps") {
-            wrong = takeWholeNumber(value, 1, std::numeric_limits<std::int64_t>::max(), settings.options.steps);
-        } else if (name == "seed") {
-            wrong = takeSeed(value, settings.options);
-        } else if (name == "tones") {
-            wrong = takeSwitch(value, settings.options.tones);
-        } else if (name == "keys") {
-            try {
-                settings.keys = parseKeyScript(value, name);
-            } catch (const KeyScriptError& error) {
-                return {std::nullopt, "trazolin: " + std::string(error.what())};
-            }
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const std::string& name = parameters[i].first;
+        const std::string& value = parameters[i].second;
+        const PageParameter* parameter = findParameter(name);
+        if (parameter == nullptr) {
+            return {std::nullopt, "trazolin: unknown parameter " + shownValue(name) + "; the address takes " + knownNames()};
         }
-        if (wrong) return {std::nullopt, "trazolin: " + name + " " + shownValue(value) + " " + *wrong};
+        const auto earlier = std::find_if(parameters.begin(), parameters.begin() + static_cast<std::ptrdiff_t>(i),
+                                          [&](const auto& given) { return given.first == name; });
+        if (earlier != parameters.begin() + static_cast<std::ptrdiff_t>(i)) {
+            std::string twice = "trazolin: " + name + " is given twice";
+            if (!earlier->second.empty() || !value.empty()) {
+                twice += " (" + shownValue(earlier->second) + " and " + shownValue(value) + ")";
+            }
+            return {std::nullopt, twice};
+        }
+        if (auto wrong = take(*parameter, value, settings)) return {std::nullopt, "trazolin: " + *wrong};
     }
     return {settings, {}};
+}
+
+std::string replayQuery(const PageSettings& settings, std::uint32_t seed, std::int64_t steps,
+                        std::string_view keysRecorded) {
+    std::string query = "pace=" + std::to_string(settings.options.pace) + "&seed=" + std::to_string(seed);
+    if (settings.options.tones) query += "&tones";
+    if (steps > 0) query += "&steps=" + std::to_string(steps);
+    if (!keysRecorded.empty()) query += "&keys=" + encodeQueryText(keysRecorded);
+    return query;
 }
 
 } // namespace trazolin

@@ -1,15 +1,16 @@
 #pragma once
-// The run options of the page's address, named and read as on the command line: pace, steps,
-// seed (N or random) and tones, and keys, which holds the text of a key file.
+// The run options of the page's address, named and read as on the command line, by the option
+// table's own rows: pace, steps, seed (N or random), tones, and keys, which holds the text of a
+// key file. And the other way round: the address that replays a run as far as it went.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "platform/keys/key_script.hpp"
 #include "platform/options/options.hpp"
+#include "platform/web/address_query.hpp"
 #include "runtime/runtime.hpp"
 
 namespace trazolin {
@@ -30,13 +31,14 @@ struct ParsedPageSettings {
     std::string error;  // one line, when settings is empty
 };
 
-// One "name=value" of the address's query as the address holds it, decoded as a form decodes it:
-// "+" is a space and %HH the byte HH, any byte at all (%00 included, which a key script then
-// refuses as the command line refuses it in a file); a "%" without two hex digits stays itself.
-std::pair<std::string, std::string> addressParameter(std::string_view encoded);
+// From the address's parameters, decoded, in order. As on the command line, a parameter the
+// page does not know, or one given twice, is refused; the first mistake is the one told.
+ParsedPageSettings parsePageSettings(const QueryParameters& parameters);
 
-// From the address's parameters, already decoded, in order; a later one of the same name
-// wins. Parameters of other names are left to whatever else reads the address.
-ParsedPageSettings parsePageSettings(const std::vector<std::pair<std::string, std::string>>& parameters);
+// The query of an address that replays a run of `settings` exactly as far as `steps` (none when
+// 0): the same pace and tones, the seed the run took and the keys it received, as its key record
+// `keysRecorded` holds them.
+std::string replayQuery(const PageSettings& settings, std::uint32_t seed, std::int64_t steps,
+                        std::string_view keysRecorded);
 
 } // namespace trazolin

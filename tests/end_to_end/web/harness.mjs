@@ -1,6 +1,6 @@
 // What the browser tests share: the page served on 127.0.0.1, Debian's Chromium driven by
-// playwright-core, the canvas's pixels, and the headless program's --png and --wav to hold them
-// against.
+// playwright-core, the picture the page shows, and the headless program's --png and --wav to hold
+// them against.
 
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -21,16 +21,19 @@ const contentTypes = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.css': 'text/css; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // A plain static server of the page's folder, as any web host would be: no special headers.
-export async function servePage() {
+// The files named in `missing` it answers as a server that lacks them.
+export async function servePage({ missing = [] } = {}) {
   const requests = [];
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://page').pathname.replace(/\/$/, '/index.html');
     const file = path.join(pageDir, path.normalize(decodeURIComponent(name)));
     fs.readFile(file, (error, data) => {
-      if (error || !file.startsWith(pageDir)) {
+      if (error || !file.startsWith(pageDir) || missing.includes(path.basename(file))) {
         requests.push({ name, status: 404 });
         response.writeHead(404);
         response.end();
@@ -45,7 +48,11 @@ export async function servePage() {
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     requests,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // At once, the browser's open connections with it: the page's address then reaches nothing.
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }
 
@@ -61,13 +68,21 @@ function chromiumPath() {
   throw new Error('chromium is not on PATH (scripts/install-deps --web installs it)');
 }
 
+const browserOptions = (extraArguments) => ({
+  executablePath: chromiumPath(),
+  chromiumSandbox: process.getuid?.() !== 0,
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', ...extraArguments],
+});
+
 export async function launchBrowser(extraArguments = []) {
-  return chromium.launch({
-    executablePath: chromiumPath(),
-    chromiumSandbox: process.getuid?.() !== 0,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', ...extraArguments],
-  });
+  return chromium.launch(browserOptions(extraArguments));
+}
+
+// Chromium with a profile of its own in `folder`, as a visitor's is: what a browser allows only
+// outside a private window (installing an app) it allows there.
+export async function launchWithProfile(folder) {
+  return chromium.launchPersistentContext(folder, browserOptions([]));
 }
 
 // For a test file: the page served and Chromium started before its tests, both closed after
@@ -96,6 +111,12 @@ export async function openPage(browser, server, query = '', { viewport = { width
   return { page, messages };
 }
 
+// After the page has laid itself out again for what it last changed (a line that wraps moves
+// the picture).
+export async function settled(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
 export async function status(page) {
   return page.evaluate(() => window.trazolinStatus());
 }
@@ -105,16 +126,15 @@ export async function waitForEnd(page, timeout = 120000) {
   return status(page);
 }
 
-// The canvas's drawing buffer, RGBA.
-export async function canvasPixels(page) {
-  const data = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+// The colour numbers of the picture the page shows, 640 × 480 of them, row after row.
+export async function shownPicture(page) {
+  const bytes = await page.evaluate(async () => {
+    const colours = await window.trazolinPicture();
     let text = '';
-    for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
-    return { width: canvas.width, height: canvas.height, bytes: btoa(text) };
+    for (let i = 0; i < colours.length; i += 0x8000) text += String.fromCharCode(...colours.subarray(i, i + 0x8000));
+    return btoa(text);
   });
-  return { width: data.width, height: data.height, rgba: Buffer.from(data.bytes, 'base64') };
+  return Buffer.from(bytes, 'base64');
 }
 
 export function keysQuery(keys) {
@@ -137,9 +157,9 @@ export async function runHeadless(args, { keys = '', outputs = [] } = {}) {
   }
 }
 
-// The RGB pixels of a PNG: indexed (as --png writes it) or 8-bit truecolour with or without
-// alpha (as a canvas saves it), decoded here so that nothing of the browser's own decoding stands
-// between the pictures compared.
+// The RGB pixels of a PNG: indexed (as --png writes it, its colour numbers and palette too) or
+// 8-bit truecolour with or without alpha (a screenshot), decoded here so that nothing of the
+// browser's own decoding stands between the pictures compared.
 export function decodePng(bytes) {
   let at = 8;
   let header = null;
@@ -185,31 +205,32 @@ export function decodePng(bytes) {
     }
   }
   const rgb = Buffer.alloc(header.width * header.height * 3);
+  const indices = header.colourType === 3 ? Buffer.alloc(header.width * header.height) : null;
   for (let y = 0; y < header.height; ++y) {
     for (let x = 0; x < header.width; ++x) {
       const out = (y * header.width + x) * 3;
-      if (header.colourType === 3) {
+      if (indices) {
         const perByte = 8 / header.depth;
         const byte = rows[y * stride + Math.floor(x / perByte)];
         const shift = 8 - header.depth * (1 + (x % perByte));
         const index = (byte >> shift) & ((1 << header.depth) - 1);
+        indices[y * header.width + x] = index;
         palette.copy(rgb, out, index * 3, index * 3 + 3);
       } else {
         rows.copy(rgb, out, y * stride + x * channels, y * stride + x * channels + 3);
       }
     }
   }
-  return { width: header.width, height: header.height, rgb };
+  return { width: header.width, height: header.height, depth: header.depth, rgb, indices, palette };
 }
 
-// How two pictures differ: the count of differing pixels and the first of them.
-export function pictureDifference(canvas, png) {
+// How the colour numbers of a picture shown differ from an indexed PNG's (whose colour numbers
+// are the palette's): the count of differing pixels and the first of them.
+export function pictureDifference(colours, png) {
   let count = 0;
   let first = null;
   for (let i = 0; i < png.width * png.height; ++i) {
-    const same = canvas.rgba[i * 4] === png.rgb[i * 3] && canvas.rgba[i * 4 + 1] === png.rgb[i * 3 + 1] &&
-      canvas.rgba[i * 4 + 2] === png.rgb[i * 3 + 2] && canvas.rgba[i * 4 + 3] === 255;
-    if (!same) {
+    if (colours[i] !== png.indices[i]) {
       count += 1;
       first ??= { x: i % png.width, y: Math.floor(i / png.width) };
     }

@@ -1,13 +1,13 @@
 // The page's picture equals the headless program's --png of the same run, pixel for pixel, for
-// runs that cover every pattern kind, renewals and tones.
+// runs that cover every pattern kind, renewals and tones, whether the picture is drawn from a
+// worker or, in a browser that cannot hand a worker the canvas, from the page.
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { test } from 'node:test';
 
 import {
-  canvasPixels, decodePng, keysQuery, openPage, pictureDifference, runHeadless,
-  servedPageInChromium, waitForEnd,
+  decodePng, keysQuery, openPage, pictureDifference, runHeadless, servedPageInChromium, shownPicture, waitForEnd,
 } from './harness.mjs';
 
 const source = new URL('../../../', import.meta.url);
@@ -46,8 +46,8 @@ for (const run of runs) {
     ]);
     const ended = await waitForEnd(page);
     const headlessPicture = decodePng(expected['picture.png']);
-    const pagePicture = await canvasPixels(page);
-    assert.deepEqual([pagePicture.width, pagePicture.height], [640, 480]);
+    const pagePicture = await shownPicture(page);
+    assert.equal(pagePicture.length, 640 * 480);
     assert.deepEqual(pictureDifference(pagePicture, headlessPicture), { count: 0, first: null });
     if (run.steps) assert.equal(ended.steps, run.steps);
     assert.deepEqual(messages, []);
@@ -62,7 +62,21 @@ test('a random seed is drawn for the run, named, and gives the run of that seed'
   assert.match(await page.textContent('#line'), new RegExp(`\\(seed ${seed}\\)`));
   const expected = await runHeadless(['--pace', '0', '--steps', '3000', '--seed', String(seed), '--png', 'picture.png'],
     { outputs: ['picture.png'] });
-  assert.deepEqual(pictureDifference(await canvasPixels(page), decodePng(expected['picture.png'])), { count: 0, first: null });
+  assert.deepEqual(pictureDifference(await shownPicture(page), decodePng(expected['picture.png'])), { count: 0, first: null });
+  assert.deepEqual(messages, []);
+  await page.close();
+});
+
+test('without a canvas a worker can draw, the page draws it itself, as exactly', async () => {
+  const keys = keysOf('docs/squares.keys');
+  const noOffscreen = () => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; };
+  const [expected, { page, messages }] = await Promise.all([
+    runHeadless(['--pace', '0', '--steps', '12000', '--png', 'picture.png'], { keys, outputs: ['picture.png'] }),
+    openPage(shared.browser, shared.server, `pace=0&steps=12000&${keysQuery(keys)}`, { initScript: noOffscreen }),
+  ]);
+  await waitForEnd(page);
+  assert.equal(await page.evaluate(() => document.getElementById('screen').getContext('2d') !== null), true);
+  assert.deepEqual(pictureDifference(await shownPicture(page), decodePng(expected['picture.png'])), { count: 0, first: null });
   assert.deepEqual(messages, []);
   await page.close();
 });

@@ -3,18 +3,18 @@
 #include <ostream>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "case_names.hpp"
 #include "platform/web/page_settings.hpp"
 #include "runtime/random_source.hpp"
 
 namespace trazolin {
 namespace {
 
-using Parameters = std::vector<std::pair<std::string, std::string>>;
+using namespace std::string_literals;
 
-RunSettings runSettingsOf(const Parameters& parameters) {
+RunSettings runSettingsOf(const QueryParameters& parameters) {
     const ParsedPageSettings parsed = parsePageSettings(parameters);
     EXPECT_TRUE(parsed.settings) << parsed.error;
     return parsed.settings ? parsed.settings->runSettings() : RunSettings{};
@@ -32,9 +32,9 @@ TEST(PageSettings, WithoutParametersAreTheCommandLinesDefaults) {
     EXPECT_FALSE(run.keysFromStandardInput);
 }
 
-TEST(PageSettings, TakeEveryRunOptionAndLeaveOtherParameters) {
+TEST(PageSettings, TakeEveryRunOption) {
     const ParsedPageSettings parsed = parsePageSettings(
-        {{"pace", "0"}, {"steps", "12000"}, {"seed", "16777215"}, {"tones", ""}, {"keys", "1 c\n2 6\n"}, {"utm_source", "x"}});
+        {{"pace", "0"}, {"steps", "12000"}, {"seed", "16777215"}, {"tones", ""}, {"keys", "1 c\n2 6\n"}});
     ASSERT_TRUE(parsed.settings) << parsed.error;
     const RunSettings run = parsed.settings->runSettings();
     EXPECT_EQ(run.pace, 0u);
@@ -46,10 +46,9 @@ TEST(PageSettings, TakeEveryRunOptionAndLeaveOtherParameters) {
               (std::vector<ScriptedKey>{{1, KeyString::character('c')}, {2, KeyString::character('6')}}));
 }
 
-TEST(PageSettings, TakeTheLastOfARepeatedParameter) {
-    const RunSettings run = runSettingsOf({{"pace", "10"}, {"pace", "1000000"}, {"tones", "1"}, {"tones", "0"}});
-    EXPECT_EQ(run.pace, 1000000u);
-    EXPECT_FALSE(run.tonesAtStart);
+TEST(PageSettings, TakeTonesAsAFlagThatZeroLeavesOff) {
+    EXPECT_TRUE(runSettingsOf({{"tones", "1"}}).tonesAtStart);
+    EXPECT_FALSE(runSettingsOf({{"tones", "0"}}).tonesAtStart);
 }
 
 // Decoded as a form is: every byte, whatever it is, and nothing cut short.
@@ -63,15 +62,14 @@ TEST(PageSettings, AddressParametersAreDecodedByteForByte) {
         {"seed=1=2", {"seed", "1=2"}},
         {"p%61ce=%zz%4", {"pace", "%zz%4"}},
     };
-    for (const auto& [encoded, decoded] : cases) EXPECT_EQ(addressParameter(encoded), decoded) << encoded;
+    for (const auto& [encoded, decoded] : cases) EXPECT_EQ(decodeQuery(encoded), QueryParameters{decoded}) << encoded;
 }
 
 TEST(PageSettings, ChooseTheSeedAsTheCommandLineDoes) {
     EXPECT_EQ(runSettingsOf({{"keys", "seed 12345\n1 6\n"}}).seed, 12345u);
     EXPECT_EQ(runSettingsOf({{"seed", "7"}, {"keys", "seed 12345\n1 6\n"}}).seed, 7u);
-    EXPECT_EQ(runSettingsOf({{"seed", "random"}, {"seed", "7"}}).seed, 7u);
     // Drawn afresh for each run: three runs of one address do not all start alike.
-    const ParsedPageSettings random = parsePageSettings({{"seed", "random"}});
+    const ParsedPageSettings random = parsePageSettings({{"seed", "random"}, {"keys", "seed 12345\n"}});
     ASSERT_TRUE(random.settings);
     std::set<std::uint32_t> seeds;
     for (int run = 0; run < 3; ++run) seeds.insert(random.settings->runSettings().seed);
@@ -81,15 +79,15 @@ TEST(PageSettings, ChooseTheSeedAsTheCommandLineDoes) {
 
 struct RefusalCase {
     const char* name;
-    Parameters parameters;
-    const char* error;
+    QueryParameters parameters;
+    std::string error;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class PageSettingsRefuse : public testing::TestWithParam<RefusalCase> {};
 
-TEST_P(PageSettingsRefuse, WithOneLine) {
+TEST_P(PageSettingsRefuse, WithTheCommandLinesOneLine) {
     const ParsedPageSettings parsed = parsePageSettings(GetParam().parameters);
     EXPECT_FALSE(parsed.settings);
     EXPECT_EQ(parsed.error, GetParam().error);
@@ -100,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusalCase{"pace_too_fast", {{"pace", "1000001"}}, "trazolin: pace '1000001' is out of range; N is from 0 to 1000000"},
         RefusalCase{"pace_negative", {{"pace", "-1"}}, "trazolin: pace '-1' is out of range; N is from 0 to 1000000"},
-        RefusalCase{"pace_empty", {{"pace", ""}}, "trazolin: pace '' is not a whole number; N is from 0 to 1000000"},
+        RefusalCase{"pace_without_a_value", {{"pace", ""}}, "trazolin: pace is missing its N"},
         RefusalCase{"pace_with_a_unit", {{"pace", "50x"}}, "trazolin: pace '50x' is not a whole number; N is from 0 to 1000000"},
         RefusalCase{"steps_zero", {{"steps", "0"}}, "trazolin: steps '0' is out of range; N is a whole number, 1 or more"},
         RefusalCase{"steps_overflowing", {{"steps", "9223372036854775808"}},
@@ -110,10 +108,46 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"seed_signed", {{"seed", "+5"}}, "trazolin: seed '+5' is not a whole number; N is from 0 to 16777215, or random"},
         RefusalCase{"tones_neither", {{"tones", "yes"}}, "trazolin: tones 'yes' is neither 1 (or no value) for on nor 0 for off"},
         RefusalCase{"keys_from_step_zero", {{"keys", "1 c\n0 6\n"}}, "trazolin: keys:2: the step is 0; steps count from 1"},
-        // As the address gives them: %00 reaches the script whole, and is refused as in a file.
-        RefusalCase{"keys_with_a_nul", {addressParameter("keys=1%20c%00")},
-                    "trazolin: keys:1: the control byte \\x00 stands in the line; a key script is text"}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+        // The command line's message for a key file holding a NUL, not a script cut short at it.
+        RefusalCase{"keys_with_a_nul", {{"keys", "1 c\n2 \0\n"s}}, "trazolin: keys:2: the control byte \\x00 stands in the line; a key script is text"},
+        // As the address gives it: %00 reaches the script whole, and is refused as in a file.
+        RefusalCase{"keys_with_a_nul_from_the_address", decodeQuery("keys=1%20c%00"),
+                    "trazolin: keys:1: the control byte \\x00 stands in the line; a key script is text"},
+        RefusalCase{"unknown", {{"pace", "1"}, {"step", "100"}},
+                    "trazolin: unknown parameter 'step'; the address takes pace, steps, seed, tones and keys"},
+        RefusalCase{"unknown_with_control_bytes", {{"\x01x", ""}},
+                    "trazolin: unknown parameter '\\x01x'; the address takes pace, steps, seed, tones and keys"},
+        RefusalCase{"repeated_value", {{"pace", "10"}, {"steps", "5"}, {"pace", "20"}}, "trazolin: pace is given twice ('10' and '20')"},
+        RefusalCase{"repeated_flag", {{"tones", ""}, {"tones", ""}}, "trazolin: tones is given twice"},
+        RefusalCase{"first_mistake_told", {{"pace", "x"}, {"nothing", ""}}, "trazolin: pace 'x' is not a whole number; N is from 0 to 1000000"}),
+    test::NamedByPrintTo{});
+
+// An address replaying a run: read back, it gives the run's own settings and keys.
+TEST(PageSettingsReplay, GiveBackTheRunsSettingsSeedStepsAndKeys) {
+    const ParsedPageSettings original =
+        parsePageSettings({{"pace", "250"}, {"tones", ""}, {"seed", "random"}, {"steps", "9000"}});
+    ASSERT_TRUE(original.settings);
+    const std::string record = "seed 4242\n3 6\n40 \\x00\\x48\n# ended after step 1200\n";
+    const std::string query = replayQuery(*original.settings, 4242, 1200, record);
+    EXPECT_EQ(query.find_first_of(" \n#"), std::string::npos) << query;
+
+    const ParsedPageSettings replay = parsePageSettings(decodeQuery(query));
+    ASSERT_TRUE(replay.settings) << replay.error;
+    const RunSettings run = replay.settings->runSettings();
+    EXPECT_EQ(run.pace, 250u);
+    EXPECT_TRUE(run.tonesAtStart);
+    EXPECT_EQ(run.seed, 4242u);
+    EXPECT_EQ(run.stepLimit, 1200);
+    ASSERT_TRUE(replay.settings->keys);
+    EXPECT_EQ(replay.settings->keys->keys,
+              (std::vector<ScriptedKey>{{3, KeyString::character('6')}, {40, KeyString::extended(0x48)}}));
+}
+
+TEST(PageSettingsReplay, LeaveOutWhatARunHasNotYetHad) {
+    const ParsedPageSettings original = parsePageSettings({});
+    ASSERT_TRUE(original.settings);
+    EXPECT_EQ(replayQuery(*original.settings, RandomSource::startSeed, 0, ""), "pace=500&seed=327680");
+}
 
 } // namespace
 } // namespace trazolin
