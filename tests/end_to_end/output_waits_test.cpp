@@ -78,64 +78,46 @@ TEST_P(OutputWaits, AFifoWhoseReaderComesLateGetsTheWholeFile) {
 
 // The reader holds the FIFO open and takes nothing, as `--wav - | sleep 100` does: once the pipe
 // is full, each of the ending signals ends the wait, and the picture beside it is still written.
+// A recording's encoder writes on a thread of its own while the steps wait for the encoder: the
+// signal ends both waits.
 TEST_P(OutputWaits, AReaderThatTakesNothingHoldsTheRunOnlyUntilASignal) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        const std::string fifo = makeFifo("stalled");
-        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
-        ProcessSpec s = spec({"--wav", fifo, "--png", path("kept.png")});  // no end but the signal
-        s.timeoutSeconds = hangTimeoutSeconds;
-        bool filled = false;
-        s.whileInputOpen = [&](int pid) {
-            // Full once what it holds stops growing (partly filled pages count as full ones).
-            int last = 0;
-            for (int tries = 0; tries < 100 && !filled; ++tries) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                int held = 0;
-                filled = ::ioctl(reader, FIONREAD, &held) == 0 && held > 0 && held == last;
-                last = held;
-            }
-            ::kill(pid, signal);
-        };
-        const MeasuredResult result = test::runMeasured(s);
-        ::close(reader);
-        EXPECT_TRUE(filled) << strsignal(signal);
-        EXPECT_EQ(result.signal, signal) << strsignal(signal) << ", not " << strsignal(result.signal);
-        EXPECT_EQ(result.standardError,
-                  "trazolin: --wav " + fifo + ": cannot write it: a signal came while its reader was taking nothing\n");
-        EXPECT_NO_THROW(readIndexedPng(path("kept.png"))) << strsignal(signal);
-        std::filesystem::remove(fifo);
-        std::filesystem::remove(path("kept.png"));
-    }
-}
-
-// A recording into a pipe whose reader takes nothing: its encoder's writes wait on a thread of
-// its own, and the steps wait for the encoder; SIGTERM ends both waits, and the picture beside it
-// is still written.
-TEST_P(OutputWaits, ARecordingWhoseReaderTakesNothingHoldsTheRunOnlyUntilASignal) {
-    const std::string fifo = makeFifo("stalled.mkv");
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    ProcessSpec s = spec({"--record", fifo, "--png", path("kept.png")});
-    s.timeoutSeconds = hangTimeoutSeconds;
-    bool filled = false;
-    s.whileInputOpen = [&](int pid) {
-        int last = 0;
-        for (int tries = 0; tries < 100 && !filled; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            int held = 0;
-            filled = ::ioctl(reader, FIONREAD, &held) == 0 && held > 0 && held == last;
-            last = held;
-        }
-        ::kill(pid, SIGTERM);
+    struct Stalled {
+        const char* option;
+        const char* name;
     };
-    const MeasuredResult result = test::runMeasured(s);
-    ::close(reader);
-    EXPECT_TRUE(filled);
-    EXPECT_EQ(result.signal, SIGTERM) << strsignal(result.signal);
-    EXPECT_EQ(result.standardError,
-              "trazolin: --record " + fifo + ": cannot write it: a signal came while its reader was taking nothing\n");
-    EXPECT_NO_THROW(readIndexedPng(path("kept.png")));
+    for (const Stalled stalled : {Stalled{"--wav", "stalled"}, Stalled{"--record", "stalled.mkv"}}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            const std::string what = std::string(stalled.option) + ", " + strsignal(signal);
+            const std::string fifo = makeFifo(stalled.name);
+            const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            // No end but the signal.
+            ProcessSpec s = spec({stalled.option, fifo, "--png", path("kept.png")});
+            s.timeoutSeconds = hangTimeoutSeconds;
+            bool filled = false;
+            s.whileInputOpen = [&](int pid) {
+                // Full once what it holds stops growing (partly filled pages count as full ones).
+                int last = 0;
+                for (int tries = 0; tries < 100 && !filled; ++tries) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    int held = 0;
+                    filled = ::ioctl(reader, FIONREAD, &held) == 0 && held > 0 && held == last;
+                    last = held;
+                }
+                ::kill(pid, signal);
+            };
+            const MeasuredResult result = test::runMeasured(s);
+            ::close(reader);
+            EXPECT_TRUE(filled) << what;
+            EXPECT_EQ(result.signal, signal) << what << ", not " << strsignal(result.signal);
+            EXPECT_EQ(result.standardError, "trazolin: " + std::string(stalled.option) + " " + fifo +
+                                                ": cannot write it: a signal came while its reader was taking nothing\n")
+                << what;
+            EXPECT_NO_THROW(readIndexedPng(path("kept.png"))) << what;
+            std::filesystem::remove(fifo);
+            std::filesystem::remove(path("kept.png"));
+        }
+    }
 }
 
 // A full disk, as a device of the test's own that refuses every byte (/dev/full's numbers):
